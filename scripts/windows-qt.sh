@@ -54,29 +54,17 @@ work="$cache/work-qt-$upstream"
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 
-# Debian's source packages through a private sources list and lists folder: the system's apt
-# configuration is left as it is.
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial"
-echo "deb-src http://deb.debian.org/debian $suite main" > "$work/apt/sources.list"
-apt_private=(
-    -o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache::Archives=$work/apt/archives"
-    -o APT::Sandbox::User=root
-)
-apt-get "${apt_private[@]}" -qq update
-(cd "$work" && apt-get "${apt_private[@]}" -q --download-only source "qt6-base=$qt_version")
-# The mirror reached from here has been seen to lack qt6-svg's source files: without them Qt SVG
-# is left out, and the program draws its glyphs from pictures rendered at build time.
-mkdir -p "$work/svg"
-if ! (cd "$work/svg" && apt-get "${apt_private[@]}" -q --download-only source "qt6-svg=$svg_version"); then
+# Debian's source packages, from the archives this system's apt is set up with.
+. "$here/debian-source.sh"
+debian_source_state="$work/apt"
+debian_source_fetch "$work" "qt6-base=$qt_version"
+# A mirror has been seen to lack qt6-svg's source files: without them Qt SVG is left out, and
+# the program draws its glyphs from pictures rendered at build time.
+if ! debian_source_fetch "$work/svg" "qt6-svg=$svg_version"; then
     echo "windows-qt: the source of qt6-svg $svg_version could not be fetched; building without Qt SVG" >&2
 fi
-(cd "$work" && for dsc in ./*.dsc ./svg/*.dsc; do
-    if [ -n "$(ls "$(dirname "$dsc")"/*.orig.tar.* 2>/dev/null)" ]; then
-        dpkg-source --no-check -x "$dsc" "${dsc%.dsc}.src" >/dev/null
-    fi
-done)
+debian_source_unpack "$work"
+debian_source_unpack "$work/svg"
 qtbase_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base*.src' | head -n1)
 qtsvg_src=$(find "$work/svg" -maxdepth 1 -type d -name 'qt6-svg*.src' | head -n1)
 
