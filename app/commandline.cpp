@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "core/codepage.h"
+#include "core/system.h"
 #include "terminal/strtoint.h"
 
 #include <QCommandLineParser>
@@ -10,9 +11,6 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -29,15 +27,6 @@ constexpr QtOption kQtOptions[] = {
     {"qwindowtitle", true},  {"session", true},         {"display", true},        {"geometry", true},
     {"dialogs", true},       {"fontengine", true},
 };
-
-// Whether two names reach one file (two records in one file would mix).
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa == fb;
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
 
 } // namespace
 
@@ -134,7 +123,7 @@ CommandLine parseCommandLine(const QStringList &args)
                 error(QStringLiteral("--capture needs a file name"));
             else if (parser.isSet(log) && result.log.isEmpty())
                 error(QStringLiteral("--log needs a file name"));
-            else if (!result.capture.isEmpty() && !result.log.isEmpty() && sameFile(result.capture, result.log))
+            else if (!result.capture.isEmpty() && !result.log.isEmpty() && os::sameFile(result.capture, result.log))
                 error(QStringLiteral("--capture and --log name the same file"));
         }
     }
@@ -147,14 +136,8 @@ int answerCommandLine(int argc, char **argv, CommandLine *run)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLine c = parseCommandLine(args);
-#ifdef Q_OS_WIN
-    // A windowed program has no console of its own: what it prints goes to the console it was
-    // started from, when there is one.
-    if (c.action != CommandLine::Run && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::freopen("CONOUT$", "w", stdout);
-        std::freopen("CONOUT$", "w", stderr);
-    }
-#endif
+    if (c.action != CommandLine::Run)
+        os::attachParentConsole();
     switch (c.action) {
     case CommandLine::Run:
         *run = c;

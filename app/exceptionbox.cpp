@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 QString exceptionBoxText(const QString &message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')
@@ -15,6 +17,13 @@ QString exceptionBoxText(const QString &message)
 
 void ShowException(const std::exception &e)
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // No window can be shown any more: one line on standard error instead.
+        QString line = exceptionBoxText(QString::fromUtf8(e.what()));
+        line.replace(u'\n', u' ').replace(u'\r', u' ');
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), line.toLocal8Bit().constData());
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, applicationTitle(), exceptionBoxText(QString::fromUtf8(e.what())),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ExceptionBox"));

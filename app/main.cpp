@@ -25,6 +25,11 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     installExceptionBox();
 
+    // The traffic records, made before the window so that they outlive it: the window's end
+    // closes its connection, and that end is recorded. A file that cannot be made is said once
+    // the loop runs.
+    Records records(start.capture, start.log);
+
     TfMain fMain;
     TfHelp fHelp(&fMain);
     fMain.SetHelpWindow(&fHelp);
@@ -34,8 +39,7 @@ int main(int argc, char **argv)
         fMain.cmb1->SetText(*start.host);
     if (start.port)
         fMain.cmb2->SetText(*start.port);
-    // The traffic records; a file that cannot be made is said once the loop runs.
-    const Records records(fMain, start.capture, start.log);
+    records.attach(fMain);
     fMain.show();
     if (const QScreen *screen = fMain.screen())
         fMain.move(screen->availableGeometry().center() - fMain.rect().center());

@@ -6,29 +6,44 @@
 
 #include <QCoreApplication>
 
-Records::Records(TfMain &window, const QString &capturePath, const QString &logPath) : m_window(window)
+Records::Records(const QString &capturePath, const QString &logPath)
 {
     if (!capturePath.isEmpty()) {
         const QByteArray application =
             (QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion()).toUtf8();
         m_capture = std::make_unique<CaptureRecorder>(application);
-        if (m_capture->create(capturePath))
-            window.CS1.Socket()->AddTap(m_capture.get());
+        m_captureMade = m_capture->create(capturePath); // a failure is said once the loop runs
     }
     if (!logPath.isEmpty()) {
         m_log = std::make_unique<TrafficLog>();
-        if (m_log->create(logPath)) {
-            window.CS1.Socket()->AddTap(m_log.get());
-            window.OnStatusLine = [log = m_log.get()](const QByteArray &line) { log->status(line); };
-        }
+        m_logMade = m_log->create(logPath);
+    }
+}
+
+Records::Records(TfMain &window, const QString &capturePath, const QString &logPath)
+    : Records(capturePath, logPath)
+{
+    attach(window);
+}
+
+void Records::attach(TfMain &window)
+{
+    m_window = &window;
+    if (m_captureMade)
+        window.CS1.Socket()->AddTap(m_capture.get());
+    if (m_logMade) {
+        window.CS1.Socket()->AddTap(m_log.get());
+        window.OnStatusLine = [log = m_log.get()](const QByteArray &line) { log->status(line); };
     }
 }
 
 Records::~Records()
 {
-    m_window.OnStatusLine = nullptr;
+    if (!m_window)
+        return; // the window has ended, and its connection with it
+    m_window->OnStatusLine = nullptr;
     if (m_capture)
-        m_window.CS1.Socket()->RemoveTap(m_capture.get());
+        m_window->CS1.Socket()->RemoveTap(m_capture.get());
     if (m_log)
-        m_window.CS1.Socket()->RemoveTap(m_log.get());
+        m_window->CS1.Socket()->RemoveTap(m_log.get());
 }

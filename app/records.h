@@ -1,8 +1,14 @@
 #pragma once
 // The records a run keeps beside its window, as the command line asked: a capture file and a
-// traffic log of the main window's connection, and the log's status lines. Made when the window
-// is; a file that cannot be created is said once and the run goes on without it.
+// traffic log of the main window's connection, and the log's status lines. A file that cannot
+// be created is said once and the run goes on without it.
+//
+// The records must outlive the window's connection: the window's end closes the connection,
+// and that end (FIN or RST, the disconnected status line) belongs in them. So the program makes
+// the records first and attaches the window to them; a window that ends first simply leaves
+// them, one that is still there when they end is detached.
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -13,13 +19,19 @@ class TrafficLog;
 
 class Records {
 public:
+    Records(const QString &capturePath, const QString &logPath);
+    // Made and attached at once.
     Records(TfMain &window, const QString &capturePath, const QString &logPath);
     ~Records();
     Records(const Records &) = delete;
     Records &operator=(const Records &) = delete;
 
+    void attach(TfMain &window);
+
 private:
-    TfMain &m_window;
+    QPointer<TfMain> m_window;
     std::unique_ptr<CaptureRecorder> m_capture;
     std::unique_ptr<TrafficLog> m_log;
+    bool m_captureMade = false;
+    bool m_logMade = false;
 };

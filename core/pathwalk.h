@@ -7,33 +7,17 @@
 // administrator (root), so a program run with privileges cannot be made to create, overwrite or
 // truncate a file somewhere else by a link another user planted.
 
-#include <QByteArray>
+#include "core/system.h"
 
-#include <utility>
+#include <QByteArray>
 
 namespace pathwalk {
 
-// A descriptor that closes itself.
-class Fd {
+// A descriptor that closes itself: the system's handle seen as a descriptor.
+class Fd : public os::Handle {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(Fd &&o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
-    Fd &operator=(Fd &&o) noexcept
-    {
-        std::swap(m_fd, o.m_fd);
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd();
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Closes now, reporting whether the close succeeded (a late write error shows here).
-    bool close();
-
-private:
-    int m_fd;
+    explicit Fd(int fd = -1) : os::Handle(fd) {}
+    int get() const { return int(os::Handle::get()); }
 };
 
 // The folder that holds the file, open, and the file's name in it.

@@ -14,18 +14,6 @@
 
 namespace pathwalk {
 
-Fd::~Fd()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool Fd::close()
-{
-    const int fd = std::exchange(m_fd, -1);
-    return fd < 0 || ::close(fd) == 0;
-}
-
 namespace {
 
 bool mayFollow(const struct stat &link)

@@ -29,8 +29,9 @@ public:
     // The connection ended abnormally: a reset by the peer, an abort, a failed send or recv
     // (code in the Windows Sockets numbering).
     virtual void failed(int code) = 0;
-    // The socket is being closed here. Comes after peerClosed or failed too.
-    virtual void closed() = 0;
+    // The socket is being closed here. Comes after peerClosed or failed too. reset: bytes had
+    // arrived that nobody read, so the system ends the connection with RST instead of FIN.
+    virtual void closed(bool reset) = 0;
 };
 
 } // namespace net

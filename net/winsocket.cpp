@@ -345,8 +345,12 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
     if (socket == INVALID_SOCKET || socket != FSocket)
         return;
     DropQueue(); // bytes that never reached the platform go with the connection
-    if (FConnected)
-        Tap([](net::TrafficTap *t) { t->closed(); });
+    if (FConnected && !FTaps.empty()) {
+        // Closing with received bytes unread makes the system reset the connection (no FIN).
+        unsigned long unread = 0;
+        const bool reset = platform().ioctlFionread(FSocket, &unread) == 0 && unread > 0;
+        Tap([reset](net::TrafficTap *t) { t->closed(reset); });
+    }
     Event(snDisconnect);
     CheckSocketCall(platform().closesocket(FSocket) == SOCKET_ERROR, "closesocket");
     FSocket = INVALID_SOCKET;

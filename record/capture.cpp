@@ -32,7 +32,7 @@ quint64 nowMicros()
 
 QString endpointText(const tcpheaders::Endpoint &e)
 {
-    return QStringLiteral("%1:%2").arg(QHostAddress(qFromBigEndian(e.addr)).toString()).arg(qFromBigEndian(e.port));
+    return QHostAddress(qFromBigEndian(e.addr)).toString() + u':' + QString::number(qFromBigEndian(e.port));
 }
 
 } // namespace
@@ -92,10 +92,10 @@ void CaptureRecorder::connected(const net::SockAddrIn &local, const net::SockAdd
     m_next[Remote] = QRandomGenerator::global()->generate();
     const QString hostText = cp1254::toUnicode(host);
     const QByteArray comment = (QString::fromUtf8(m_application) +
+                                // One arg() for all: a host holding "%1" stays as it is.
                                 QStringLiteral(": connection to %1 port %2, %3 to %4")
-                                    .arg(hostText)
-                                    .arg(qFromBigEndian(remote.port))
-                                    .arg(endpointText(m_end[Local]), endpointText(m_end[Remote])))
+                                    .arg(hostText, QString::number(qFromBigEndian(remote.port)),
+                                         endpointText(m_end[Local]), endpointText(m_end[Remote])))
                                    .toUtf8();
     const QByteArrayView options(kSynOptions, sizeof kSynOptions);
     segment(Local, SYN, {}, options, comment);
@@ -145,11 +145,14 @@ void CaptureRecorder::failed(int code)
     m_open = false;
 }
 
-void CaptureRecorder::closed()
+void CaptureRecorder::closed(bool reset)
 {
     if (!m_open || m_file.failed())
         return;
     m_now = nowMicros();
-    segment(Local, FIN | ACK, {});
+    if (reset)
+        segment(Local, RST | ACK, {}, {}, "closed here with received bytes unread");
+    else
+        segment(Local, FIN | ACK, {});
     m_open = false;
 }

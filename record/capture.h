@@ -31,7 +31,7 @@ public:
     void received(QByteArrayView bytes) override;
     void peerClosed() override;
     void failed(int code) override;
-    void closed() override;
+    void closed(bool reset) override;
 
 private:
     enum Side { Local, Remote };

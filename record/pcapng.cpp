@@ -35,8 +35,11 @@ void option(QByteArray &out, quint16 code, QByteArrayView value)
 {
     if (value.isEmpty())
         return;
-    // An option's length is 16 bits; a longer value is cut (only comments could be that long).
-    const qsizetype n = qMin<qsizetype>(value.size(), 0xFFFC);
+    // An option's length is 16 bits; a longer value is cut (only comments could be that long),
+    // before a whole UTF-8 character.
+    qsizetype n = qMin<qsizetype>(value.size(), 0xFFFC);
+    while (n < value.size() && n > 0 && (uchar(value[n]) & 0xC0) == 0x80)
+        --n;
     put16(out, code);
     put16(out, quint16(n));
     out.append(value.first(n));

@@ -2,9 +2,12 @@
 
 #include "core/errors.h"
 #include "core/guard.h"
+#include "core/system.h"
 #include "core/systemtext.h"
 
 #include <QDir>
+
+#include <utility>
 
 RecordFile::RecordFile()
 {
@@ -24,15 +27,18 @@ RecordFile::~RecordFile()
         m_changed.notify_all();
         m_writer.join();
     }
-    takeFailure(true);
+    // Whatever was found and not said yet is said now: the loop that would have said it may
+    // have ended already.
+    takeFailure();
+    sayFailure();
 }
 
 bool RecordFile::create(const QString &path)
 {
     m_path = path;
     QString reason;
-    if (!createRecordFile(m_file, path, &reason)) {
-        fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason), false);
+    if (!os::createForWriting(m_file, path, &reason)) {
+        fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     m_buffer.reserve(kBufferRoom);
@@ -54,7 +60,7 @@ void RecordFile::append(QByteArrayView bytes)
 void RecordFile::flush()
 {
     m_timer.stop();
-    takeFailure(false);
+    takeFailure();
     if (m_failed || m_buffer.isEmpty() || !m_writer.joinable())
         return;
     QByteArray next;
@@ -110,7 +116,7 @@ void RecordFile::writerLoop()
             lock.unlock();
             m_changed.notify_all();
             // The window learns it from its own thread (the queued call goes with this object).
-            QMetaObject::invokeMethod(this, [this] { takeFailure(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { takeFailure(); }, Qt::QueuedConnection);
             return;
         }
         chunk.resize(0);
@@ -120,30 +126,34 @@ void RecordFile::writerLoop()
     }
 }
 
-void RecordFile::takeFailure(bool atEnd)
+void RecordFile::takeFailure()
 {
-    if (m_failed || !m_writer.joinable())
-        return;
+    if (m_failed)
+        return; // the first failure is the one said
     QString failure;
     {
         std::lock_guard lock(m_mutex);
         failure = m_writeFailure;
     }
     if (!failure.isEmpty())
-        fail(failure, atEnd);
+        fail(failure);
 }
 
-void RecordFile::fail(const QString &message, bool atEnd)
+void RecordFile::fail(const QString &message)
 {
     m_failed = true;
     m_timer.stop();
     m_buffer = QByteArray();
-    const Exception e(message.toStdString());
-    if (atEnd) {
-        guard::report(e); // the record ends with the run
-        return;
-    }
+    m_unsaid = message;
     // Said from the event loop: the failure may be found in the middle of a send or a receive.
-    // Not tied to this object, so that it is said even when the record ends first.
-    QTimer::singleShot(0, [e] { guard::report(e); });
+    // When the record ends first, its destructor says it.
+    QTimer::singleShot(0, this, &RecordFile::sayFailure);
+}
+
+void RecordFile::sayFailure()
+{
+    if (m_unsaid.isEmpty())
+        return;
+    const Exception e(std::exchange(m_unsaid, QString()).toStdString());
+    guard::report(e);
 }

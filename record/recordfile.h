@@ -9,7 +9,8 @@
 // A file that cannot be created or written is said once, with its path and the system's
 // reason, through the application's exception box, and the record goes on without it: what
 // is appended afterwards is dropped. The box is shown from the event loop, never from inside
-// an append (appends happen in the middle of the connection's work), or at the end.
+// an append (appends happen in the middle of the connection's work), or at the end when the
+// record ends first: a failure is never lost.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,14 +47,17 @@ public:
 
 private:
     void writerLoop();
-    void takeFailure(bool atEnd);
-    void fail(const QString &message, bool atEnd);
+    // Takes a failure the writer found; it is said from the event loop, or at the end.
+    void takeFailure();
+    void fail(const QString &message);
+    void sayFailure();
 
     QString m_path;
     QFile m_file; // used by the writer thread once it runs
     QByteArray m_buffer;
     QTimer m_timer;
     bool m_failed = false; // said, or about to be; nothing more is written
+    QString m_unsaid;      // the failure while it has not been said
 
     std::thread m_writer;
     std::mutex m_mutex;
@@ -64,7 +68,3 @@ private:
     bool m_stop = false;
     QString m_writeFailure; // why the writer stopped, empty while it has not
 };
-
-// Opens file for writing at path, created anew; false with the system's reason in *reason.
-// One definition per system (recordfile_posix.cpp, recordfile_win.cpp).
-bool createRecordFile(QFile &file, const QString &path, QString *reason);

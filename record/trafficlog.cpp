@@ -74,11 +74,13 @@ char *putText(char *out, QByteArrayView bytes)
 QByteArray entry(const QDateTime &when, Direction direction, QByteArrayView bytes)
 {
     const qsizetype rows = qMax<qsizetype>(1, (bytes.size() + kBytesPerLine - 1) / kBytesPerLine);
+    // A moment outside the years 1 to 9999 has a longer stamp than the 23 characters counted in
+    // kPrefix.
+    const QByteArray stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     // Every line fits in kMaxLine (a status line's text, three bytes a character, in the room of
     // its rows); putText may write up to 3 bytes past the last character.
-    QByteArray out(rows * kMaxLine + 4, Qt::Uninitialized);
+    QByteArray out(rows * kMaxLine + qMax<qsizetype>(stamp.size() - 23, 0) + 4, Qt::Uninitialized);
     char *p = out.data();
-    const QByteArray stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     p = std::copy(stamp.begin(), stamp.end(), p);
     p = std::copy_n("  ", 2, p);
     p = std::copy_n(name(direction), 8, p);
@@ -92,7 +94,10 @@ QByteArray entry(const QDateTime &when, Direction direction, QByteArrayView byte
     }
     const QByteArray count = QByteArray::number(bytes.size()).rightJustified(8, ' ');
     p = std::copy(count.begin(), count.end(), p);
-    p = std::copy_n("  ", 2, p);
+    if (bytes.isEmpty())
+        *p++ = '\n'; // an entry of nothing is its count alone
+    else
+        p = std::copy_n("  ", 2, p);
     const Tables &t = tables();
     for (qsizetype at = 0; at < bytes.size(); at += kBytesPerLine) {
         if (at > 0)

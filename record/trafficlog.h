@@ -41,7 +41,7 @@ public:
     void received(QByteArrayView bytes) override;
     void peerClosed() override {}
     void failed(int) override {}
-    void closed() override {}
+    void closed(bool) override {}
 
 private:
     void write(trafficlog::Direction direction, QByteArrayView bytes);

@@ -1,6 +1,6 @@
 #include "terminal/inifile.h"
 
-#include "terminal/filereplace.h"
+#include "core/filereplace.h"
 
 #include <QFile>
 #include <QFileInfo>

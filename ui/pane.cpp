@@ -258,10 +258,9 @@ void TPane::CopySelection() const
 {
     if (SelLength() == 0)
         return;
+    // Lines end in LF as Qt's clipboard expects; on Windows it hands them over as CR LF.
     QString text = cp1254::toUnicode(SelectedText());
-#ifndef Q_OS_WIN
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-#endif
     QApplication::clipboard()->setText(text);
 }
 

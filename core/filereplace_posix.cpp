@@ -1,4 +1,4 @@
-#include "terminal/filereplace.h"
+#include "core/filereplace.h"
 
 #include "core/pathwalk.h"
 

@@ -1,4 +1,6 @@
-#include "terminal/filereplace.h"
+#include "core/filereplace.h"
+
+#include "core/system.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -8,24 +10,11 @@
 namespace filereplace {
 namespace {
 
-// A handle that closes itself.
-class Handle {
+// A handle that closes itself: the system's handle seen as a HANDLE.
+class Handle : public os::Handle {
 public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { close(); }
-    HANDLE get() const { return m_h; }
-    bool valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    bool close()
-    {
-        const HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || ::CloseHandle(h);
-    }
-
-private:
-    HANDLE m_h;
+    explicit Handle(HANDLE h) : os::Handle(reinterpret_cast<Native>(h)) {}
+    HANDLE get() const { return reinterpret_cast<HANDLE>(os::Handle::get()); }
 };
 
 std::wstring native(const QString &path)
