@@ -28,6 +28,30 @@ constexpr QtOption kQtOptions[] = {
     {"dialogs", true},       {"fontengine", true},
 };
 
+// A refusal is one line whatever the arguments held: control characters and line separators
+// are shown escaped (\n, \r, \t, \xHH, \uHHHH).
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            out += QLatin1String("\\n");
+        else if (u == u'\r')
+            out += QLatin1String("\\r");
+        else if (u == u'\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || u == 0x7F)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &args)
@@ -77,7 +101,7 @@ CommandLine parseCommandLine(const QStringList &args)
         program.chop(4);
     if (!parser.parse(args)) {
         result.action = CommandLine::Error;
-        result.text = QStringLiteral("%1: %2 (try --help)").arg(program, parser.errorText().section(u'\n', 0, 0));
+        result.text = oneLine(QStringLiteral("%1: %2 (try --help)").arg(program, parser.errorText()));
         return result;
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -93,7 +117,7 @@ CommandLine parseCommandLine(const QStringList &args)
         const QStringList positional = parser.positionalArguments();
         const auto error = [&](const QString &what) {
             result.action = CommandLine::Error;
-            result.text = QStringLiteral("%1: %2 (try --help)").arg(program, what);
+            result.text = oneLine(QStringLiteral("%1: %2 (try --help)").arg(program, what));
         };
         // What a box can hold: code page text of one line.
         const auto boxText = [&](const QString &arg, const char *name) -> std::optional<QByteArray> {

@@ -5,6 +5,10 @@
 #include "core/guard.h"
 #include "terminal/fmain.h"
 #include "terminal/settings.h"
+#include "tests/support/childlimits.h"
+#include "tests/support/files.h"
+#include "tests/support/links.h"
+#include "tests/support/loopback.h"
 #include "tests/support/modal.h"
 #include "ui/edit.h"
 #include "ui/glyphbutton.h"
@@ -13,6 +17,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QMessageBox>
@@ -46,6 +51,15 @@ private slots:
                                            << "miraven: Unknown option 'port'. (try --help)";
         QTest::newRow("a Qt option without its value") << QStringList{p, "-style"} << int(CommandLine::Error)
                                                        << "miraven: Missing value after '-style'. (try --help)";
+        // A refusal is one line whatever the arguments hold.
+        QTest::newRow("a host holding LF")
+            << QStringList{p, "plc\n--help", "23"} << int(CommandLine::Error)
+            << "miraven: the host 'plc\\n--help' holds characters its box cannot (try --help)";
+        QTest::newRow("an option holding CR")
+            << QStringList{p, "-a\rb"} << int(CommandLine::Error) << "miraven: Unknown option 'a\\rb'. (try --help)";
+        QTest::newRow("an extra argument holding controls")
+            << QStringList{p, "h", "1", "x\x1b[2J\u2028y\t"} << int(CommandLine::Error)
+            << "miraven: unexpected argument 'x\\x1b[2J\\u2028y\\t' (try --help)";
     }
     void commandLine()
     {
@@ -57,8 +71,10 @@ private slots:
         const CommandLine c = parseCommandLine(args);
         QCOMPARE(int(c.action), action);
         QVERIFY2(c.text.startsWith(says) || c.text.contains(says), qPrintable(c.text));
-        if (action == CommandLine::Error)
-            QVERIFY(!c.text.contains(u'\n')); // one line
+        if (action == CommandLine::Error) { // one line
+            for (const QChar ch : c.text)
+                QVERIFY2(ch.unicode() >= 0x20 && ch.unicode() != 0x7F && ch.unicode() != 0x2028, qPrintable(c.text));
+        }
     }
 
     // A host and a port to start with, and --connect: what the run starts with, or the error.
@@ -149,6 +165,84 @@ private slots:
         QCOMPARE(int(c.action), int(CommandLine::Run));
         QCOMPARE(c.capture, capture);
         QCOMPARE(c.log, log);
+    }
+
+    // Two records in one file would mix: one file named twice is refused however it is named
+    // (compared by what the names reach, not by their spelling).
+    void oneFileNamedTwiceIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(QDir(d).mkdir(QStringLiteral("real")));
+        writeAll(d + QStringLiteral("/file"), "x");
+        writeAll(d + QStringLiteral("/other"), "y");
+        const bool folderLink = makeSymbolicLink(d + QStringLiteral("/real"), d + QStringLiteral("/link"));
+        const bool fileLink = makeSymbolicLink(d + QStringLiteral("/file"), d + QStringLiteral("/alias"));
+        const bool hardLink = makeHardLink(d + QStringLiteral("/file"), d + QStringLiteral("/hard"));
+        struct Case {
+            const char *what;
+            QString capture, log;
+            bool same;
+            bool possible;
+        } cases[] = {
+            {"one name twice", "file", "file", true, true},
+            {"two spellings", "./real/../file", "file", true, true},
+            {"two files", "file", "other", false, true},
+            {"a new file and an existing one", "new", "file", false, true},
+            {"a new file through a folder link", "real/x", "link/x", true, folderLink},
+            {"a file and a link to it", "file", "alias", true, fileLink},
+            {"two hard links of one file", "file", "hard", true, hardLink},
+        };
+        int tried = 0;
+        for (const Case &c : cases) {
+            if (!c.possible)
+                continue; // this system cannot make such a link here
+            ++tried;
+            const CommandLine r = parseCommandLine(
+                {QStringLiteral("miraven"), QStringLiteral("--capture"), d + u'/' + c.capture, QStringLiteral("--log"),
+                 d + u'/' + c.log});
+            QVERIFY2((r.action == CommandLine::Error) == c.same, c.what);
+            if (c.same)
+                QCOMPARE(r.text, QStringLiteral("miraven: --capture and --log name the same file (try --help)"));
+        }
+        QVERIFY(tried >= 4);
+    }
+
+    // The real program with a file-size limit smaller than its capture: the record stops and the
+    // program goes on (a signal used to end it), reading everything and closing as asked.
+    void aFileSizeLimitEndsTheRecordNotTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("miraven"));
+        QVERIFY(QFile::copy(QStringLiteral(MIRAVEN_PROGRAM), program));
+        const QString capture = dir.filePath(QStringLiteral("run.pcapng"));
+        constexpr qint64 kLimit = 1000000;
+        LoopbackServer server;
+        QProcess run;
+        if (!limitFileSize(run, kLimit))
+            QSKIP("this system has no file-size limit for a process");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.setProcessEnvironment(env);
+        run.start(program, {QStringLiteral("--capture"), capture, QStringLiteral("127.0.0.1"),
+                            QString::number(server.port()), QStringLiteral("--connect")});
+        QVERIFY(run.waitForStarted(10000));
+        QVERIFY(server.waitForClient());
+        const QByteArray chunk(1 << 20, 'z');
+        for (int i = 0; i < 8; ++i)
+            server.send(chunk);
+        QVERIFY(spinUntil([&] { return QFileInfo(capture).size() == kLimit; }));
+        // Twice what may wait for the disk, after the limit was reached: the program cannot have
+        // read it all without trying to write past the limit.
+        for (int i = 0; i < 2 * 8; ++i)
+            server.send(chunk);
+        QVERIFY(spinUntil([&] { return server.client()->bytesToWrite() == 0; }, 20000));
+        QVERIFY(readAll(capture).startsWith("\x0a\x0d\x0d\x0a")); // the section header is there
+        // The program is still there to be ended: the end is the kill's (signal 9), not the
+        // file-size limit's (signal 25) at the first write past it.
+        run.kill();
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 9);
     }
 
     // The real program: answers without a window and without writing its settings file.

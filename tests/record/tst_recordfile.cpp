@@ -12,8 +12,6 @@
 #ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 class TestRecordFile : public QObject {
@@ -110,7 +108,6 @@ private slots:
             path = dir.filePath(QStringLiteral("run.x"));
         struct rlimit saved {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         if (sizeLimit > 0) {
             struct rlimit limit = saved;
             limit.rlim_cur = rlim_t(sizeLimit);
@@ -119,7 +116,6 @@ private slots:
         // Four bursts of 1 MiB each way: each one goes to the file at once, well past the limit.
         const QStringList said = session(kind, path, 1024 * 1024);
         ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
         QCOMPARE(said, QStringList{QStringLiteral("Cannot write to file \"%1\". %2").arg(path, reason)});
         if (sizeLimit > 0) {
             QFile file(path);

@@ -1,0 +1,6 @@
+#include "tests/support/childlimits.h"
+
+bool limitFileSize(QProcess &, qint64)
+{
+    return false;
+}
