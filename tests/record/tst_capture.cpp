@@ -272,6 +272,51 @@ private slots:
         QVERIFY(resets[0].value(0).toUShort() != server->port());
     }
 
+    // The records outlive the window, as the program makes them: closing the window while
+    // connected closes the connection, and that end is in both records.
+    void closingTheWindowWhileConnectedEndsBothRecords()
+    {
+        records.reset();
+        const QString logPath = f->dir.filePath(QStringLiteral("run.log"));
+        auto outliving = std::make_unique<Records>(capturePath, logPath);
+        f->window.reset();
+        f->open();
+        outliving->attach(w());
+        connect();
+        QVERIFY(server->waitForClient());
+        type("ping");
+        QVERIFY(server->waitForReceived(4));
+        server->send("pong");
+        QVERIFY(spinUntil([&] { return w().Memo2->Text() == "pong"; }));
+        f->window.reset(); // closed while connected
+        outliving.reset();
+        QCOMPARE(read().streams().value(0).flags, QStringLiteral("S as A AP ap AF"));
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArrayList lines = log.readAll().trimmed().split('\n');
+        QVERIFY2(lines.last().contains("status") && lines.last().contains(QStringLiteral("Bağlantı Kesildi").toUtf8()),
+                 lines.last().constData());
+    }
+
+    // "Bağlantı Kes" while bytes that arrived are still unread: the system resets the
+    // connection, and so does the record (RST from here, no FIN).
+    void aDownloadCutHereEndsWithRstFromHere()
+    {
+        connect();
+        QVERIFY(server->waitForClient());
+        server->send(QByteArray(64 * 1024, 'd'));
+        w().btnkes->click(); // before the window has read them
+        QVERIFY(f->notConnected());
+        finish();
+        const Capture c = read();
+        QCOMPARE(c.streams().value(0).flags, QStringLiteral("S as A AR"));
+        if (tshark.isEmpty())
+            return;
+        const auto resets = fields({"tcp.srcport"}, "tcp.flags.reset==1");
+        QCOMPARE(resets.size(), 1);
+        QVERIFY(resets[0].value(0).toUShort() != server->port());
+    }
+
     void twoConnectionsAreTwoStreams()
     {
         connect();

@@ -55,6 +55,7 @@ private slots:
             << t + "received        36  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\n" + more +
                    "67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76  ghijklmnopqrstuv\n" + more +
                    "77 78 79 7A                                      wxyz\n";
+        QTest::newRow("a send of nothing") << Direction::Sent << QByteArray() << t + "sent             0\n";
     }
     void entries()
     {
@@ -63,6 +64,19 @@ private slots:
         QFETCH(QString, expected);
         const QDateTime when(QDate(2026, 12, 10), QTime(9, 5, 3, 7));
         QCOMPARE(QString::fromUtf8(trafficlog::entry(when, direction, bytes)), expected);
+    }
+
+    // A moment outside the years 1 to 9999 has a longer stamp; the entry still holds it whole.
+    void stampsOfAnyYear()
+    {
+        const QByteArray text(40, 's');
+        for (const int year : {-1, 10000, 275759}) {
+            const QDateTime when(QDate(year, 1, 2), QTime(3, 4, 5, 6));
+            const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            const QByteArray e = trafficlog::entry(when, Direction::Status, text);
+            QVERIFY2(e.startsWith(stamp.toLatin1() + "  status") && e.endsWith(text + '\n') && e.count('\n') == 1,
+                     e.constData());
+        }
     }
 
     void aSessionIsLoggedInOrder()
