@@ -19,16 +19,6 @@
 namespace {
 constexpr int kPad = 2; // text starts this far inside the pane's left edge
 
-// A tab is drawn as a fixed gap of four blanks.
-constexpr const char *kTabText = "    ";
-
-// How a byte is drawn: control characters get a visible mark.
-QChar displayChar(unsigned char b)
-{
-    if (b < 0x20 && b != '\t')
-        return QChar(char16_t(0x25A1)); // white square
-    return QChar(cp1254::toUnicode(b));
-}
 } // namespace
 
 TPane::TPane(QWidget *parent, std::unique_ptr<PaneModel> model, std::unique_ptr<PaneMeasure> measure)
@@ -52,36 +42,11 @@ void TPane::measureFont()
     QFont f = font();
     f.setKerning(false);
     viewport()->setFont(f);
-    const QFontMetrics fm(f);
-    for (int b = 0; b < 256; ++b)
-        m_advance[size_t(b)] = (b == '\t') ? fm.horizontalAdvance(QLatin1String(kTabText))
-                                           : fm.horizontalAdvance(displayChar(static_cast<unsigned char>(b)));
-    // The glyph of each byte, found the way text layout finds it, fallback fonts included.
-    m_glyphFonts.clear();
-    for (int b = 0; b < 256; ++b) {
-        m_glyphFont[size_t(b)] = -1;
-        if (b == '\t')
-            continue;
-        QTextLayout layout(QString(displayChar(static_cast<unsigned char>(b))), f);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.isEmpty() || runs.first().glyphIndexes().isEmpty())
-            continue;
-        const QRawFont raw = runs.first().rawFont();
-        auto it = std::find(m_glyphFonts.begin(), m_glyphFonts.end(), raw);
-        if (it == m_glyphFonts.end())
-            it = m_glyphFonts.insert(m_glyphFonts.end(), raw);
-        m_glyphFont[size_t(b)] = std::int8_t(it - m_glyphFonts.begin());
-        m_glyph[size_t(b)] = runs.first().glyphIndexes().first();
-    }
-    m_runGlyphs.assign(m_glyphFonts.size(), {});
-    m_runPositions.assign(m_glyphFonts.size(), {});
-    m_minAdvance = std::max(1, *std::min_element(m_advance.begin(), m_advance.end()));
-    m_lineHeight = qMax(1, fm.height());
-    m_ascent = fm.ascent();
-    m_measure->setAdvances(m_advance);
+    m_font = ByteFont::of(f);
+    m_advance = &m_font->advance;
+    m_runGlyphs.assign(m_font->glyphFonts.size(), {});
+    m_runPositions.assign(m_font->glyphFonts.size(), {});
+    m_measure->setFont(m_font);
 }
 
 void TPane::changeEvent(QEvent *e)
@@ -107,7 +72,7 @@ qint64 TPane::XOfOffset(qsizetype offset) const
     m_measure->startFor(m_model->lineOf(offset), offset, &from, &x);
     const auto *s = reinterpret_cast<const unsigned char *>(m_model->bytes(from, offset, m_scratch));
     for (qsizetype i = 0; i < offset - from; ++i)
-        x += m_advance[s[i]];
+        x += (*m_advance)[s[i]];
     return x;
 }
 
@@ -121,8 +86,8 @@ qsizetype TPane::byteAtX(qsizetype line, qint64 targetX, qint64 *xOfByte) const
     const qsizetype walkEnd = std::min(end, i + m_measure->walkLimit());
     const qsizetype base = i;
     const auto *s = reinterpret_cast<const unsigned char *>(m_model->bytes(base, walkEnd, m_scratch));
-    while (i < walkEnd && x + m_advance[s[i - base]] <= targetX) {
-        x += m_advance[s[i - base]];
+    while (i < walkEnd && x + (*m_advance)[s[i - base]] <= targetX) {
+        x += (*m_advance)[s[i - base]];
         ++i;
     }
     *xOfByte = x;
@@ -137,18 +102,18 @@ void TPane::drawBytes(QPainter &p, const unsigned char *s, qsizetype count, qrea
         pos.clear();
     for (qsizetype i = 0; i < count; ++i) {
         const unsigned char b = s[i];
-        const int f = m_glyphFont[b];
+        const int f = m_font->glyphFont[b];
         if (f >= 0) {
-            m_runGlyphs[size_t(f)].push_back(m_glyph[b]);
+            m_runGlyphs[size_t(f)].push_back(m_font->glyph[b]);
             m_runPositions[size_t(f)].emplace_back(x, 0);
         }
-        x += m_advance[b];
+        x += (*m_advance)[b];
     }
-    for (size_t f = 0; f < m_glyphFonts.size(); ++f) {
+    for (size_t f = 0; f < m_font->glyphFonts.size(); ++f) {
         if (m_runGlyphs[f].empty())
             continue;
         QGlyphRun run;
-        run.setRawFont(m_glyphFonts[f]);
+        run.setRawFont(m_font->glyphFonts[f]);
         run.setRawData(m_runGlyphs[f].data(), m_runPositions[f].data(), int(m_runGlyphs[f].size()));
         p.drawGlyphRun(QPointF(0, baseline), run);
     }
@@ -157,7 +122,7 @@ void TPane::drawBytes(QPainter &p, const unsigned char *s, qsizetype count, qrea
 void TPane::updateScrollBars()
 {
     ensureMeasured();
-    const int visibleLines = qMax(1, viewport()->height() / m_lineHeight);
+    const int visibleLines = qMax(1, viewport()->height() / m_font->lineHeight);
     QScrollBar *v = verticalScrollBar();
     v->setRange(0, int(qMax<qsizetype>(0, m_model->displayLines() - visibleLines)));
     v->setPageStep(visibleLines);
@@ -166,7 +131,7 @@ void TPane::updateScrollBars()
     const qint64 range = qMax<qint64>(0, m_measure->widest() + 2 * kPad - viewport()->width());
     h->setRange(0, int(qMin<qint64>(range, INT_MAX)));
     h->setPageStep(qMax(1, viewport()->width()));
-    h->setSingleStep(qMax(1, m_advance['x']));
+    h->setSingleStep(qMax(1, (*m_advance)['x']));
 }
 
 void TPane::textChanged()
@@ -230,7 +195,7 @@ void TPane::scrollToCaret()
     m_scrollToCaret = false;
     QScrollBar *v = verticalScrollBar();
     const qsizetype caretLine = m_model->lineOf(m_caret);
-    const int visible = qMax(1, viewport()->height() / m_lineHeight);
+    const int visible = qMax(1, viewport()->height() / m_font->lineHeight);
     if (caretLine < v->value())
         v->setValue(int(caretLine));
     else if (caretLine >= v->value() + visible)
@@ -239,7 +204,7 @@ void TPane::scrollToCaret()
     const qint64 x = XOfOffset(m_caret);
     const int w = viewport()->width();
     if (x < h->value() || x > h->value() + w - 2)
-        h->setValue(int(qBound(qint64(0), qint64(x - w + 2 * m_advance['x']), qint64(h->maximum()))));
+        h->setValue(int(qBound(qint64(0), qint64(x - w + 2 * (*m_advance)['x']), qint64(h->maximum()))));
 }
 
 void TPane::Select(qsizetype start, qsizetype length)
@@ -277,7 +242,7 @@ void TPane::paintEvent(QPaintEvent *)
     const int firstLine = verticalScrollBar()->value();
     const int hx = horizontalScrollBar()->value() - kPad; // drawn x = text x - hx
     const int w = viewport()->width();
-    const int rows = viewport()->height() / m_lineHeight + 1;
+    const int rows = viewport()->height() / m_font->lineHeight + 1;
     const qsizetype selA = SelStart(), selB = SelStart() + SelLength();
     const QPalette &pal = palette();
 
@@ -285,19 +250,19 @@ void TPane::paintEvent(QPaintEvent *)
         const qsizetype line = firstLine + r;
         if (line >= m_model->displayLines())
             break;
-        const int y = r * m_lineHeight;
+        const int y = r * m_font->lineHeight;
         const qsizetype start = m_model->lineStart(line);
         const qsizetype end = start + m_model->lineLength(line);
         qint64 x0 = 0;
         const qsizetype from = byteAtX(line, qMax(0, hx), &x0);
         // The bytes up to the right edge: no more than the narrowest character fills.
-        const qsizetype most = std::min(end, from + w / m_minAdvance + 2);
+        const qsizetype most = std::min(end, from + w / m_font->minAdvance + 2);
         // s[i] is the byte at from + i.
         const auto *s = reinterpret_cast<const unsigned char *>(m_model->bytes(from, most, m_scratch));
         qsizetype to = from;
         qint64 x = x0;
         while (to < most && x < hx + w) {
-            x += m_advance[s[to - from]];
+            x += (*m_advance)[s[to - from]];
             ++to;
         }
         // Selection background, then text.
@@ -305,18 +270,18 @@ void TPane::paintEvent(QPaintEvent *)
             const qsizetype a = qBound(from, selA, to), b = qMin(selB, to);
             qint64 xa = x0, xb = x0;
             for (qsizetype i = from; i < a; ++i)
-                xa += m_advance[s[i - from]];
+                xa += (*m_advance)[s[i - from]];
             xb = xa;
             for (qsizetype i = a; i < b; ++i)
-                xb += m_advance[s[i - from]];
+                xb += (*m_advance)[s[i - from]];
             if (selB > end && to == end)
-                xb += m_advance[' '];
+                xb += (*m_advance)[' '];
             if (xb > xa)
-                p.fillRect(QRectF(xa - hx, y, xb - xa, m_lineHeight), pal.brush(QPalette::Highlight));
+                p.fillRect(QRectF(xa - hx, y, xb - xa, m_font->lineHeight), pal.brush(QPalette::Highlight));
         }
         if (to > from) {
             p.setPen(pal.color(QPalette::Text));
-            drawBytes(p, s, to - from, qreal(x0 - hx), qreal(y + m_ascent));
+            drawBytes(p, s, to - from, qreal(x0 - hx), qreal(y + m_font->ascent));
         }
     }
     // The caret, when the pane has the focus.
@@ -325,14 +290,14 @@ void TPane::paintEvent(QPaintEvent *)
         const int r = int(line) - firstLine;
         if (r >= 0 && r < rows) {
             const qint64 cx = XOfOffset(m_caret) - hx;
-            p.fillRect(QRectF(cx, r * m_lineHeight, 1, m_lineHeight), pal.brush(QPalette::Text));
+            p.fillRect(QRectF(cx, r * m_font->lineHeight, 1, m_font->lineHeight), pal.brush(QPalette::Text));
         }
     }
 }
 
 qsizetype TPane::offsetAt(const QPoint &pos) const
 {
-    qsizetype line = verticalScrollBar()->value() + pos.y() / m_lineHeight;
+    qsizetype line = verticalScrollBar()->value() + pos.y() / m_font->lineHeight;
     if (pos.y() < 0)
         line = verticalScrollBar()->value() - 1;
     if (line < 0)

@@ -81,19 +81,12 @@ private:
 
     std::unique_ptr<PaneModel> m_model;
     std::unique_ptr<PaneMeasure> m_measure;
-    Advances m_advance{};
-    // How each byte is drawn: a glyph of one of the fonts (the pane's font, or the fallback the
-    // font machinery picks for a character the font lacks); a tab and bytes with no glyph draw
-    // nothing.
-    std::vector<QRawFont> m_glyphFonts;
-    std::array<quint32, 256> m_glyph{};
-    std::array<std::int8_t, 256> m_glyphFont{}; // index into m_glyphFonts, -1 for nothing
+    // How each byte is drawn and measured in the pane's font, shared with every pane of that font.
+    std::shared_ptr<const ByteFont> m_font;
+    const Advances *m_advance = nullptr; // m_font's, for short
     mutable std::vector<std::vector<quint32>> m_runGlyphs; // scratch for drawing, per font
     mutable std::vector<std::vector<QPointF>> m_runPositions;
-    int m_minAdvance = 1;
     mutable QByteArray m_scratch; // text produced for reading, where the pane keeps bytes
-    int m_lineHeight = 13;
-    int m_ascent = 10;
     QTimer *m_viewTimer;
     bool m_scrollToCaret = false;
     qsizetype m_anchor = 0;

@@ -7,13 +7,9 @@
 
 // Text.
 
-void TextMeasure::setAdvances(const Advances &advance)
+void TextMeasure::setFont(std::shared_ptr<const ByteFont> font)
 {
-    m_advance = advance;
-    m_pairAdvance.resize(65536);
-    for (int lo = 0; lo < 256; ++lo)
-        for (int hi = 0; hi < 256; ++hi)
-            m_pairAdvance[size_t(lo | hi << 8)] = std::int16_t(advance[size_t(lo)] + advance[size_t(hi)]);
+    m_font = std::move(font);
     m_seenResets = ~quint64(0);
     follow();
 }
@@ -31,8 +27,8 @@ void TextMeasure::follow()
     }
     const auto *s = reinterpret_cast<const unsigned char *>(m_text.data().constData());
     const qsizetype n = m_text.size();
-    const int *adv = m_advance.data();
-    const std::int16_t *adv2 = m_pairAdvance.data();
+    const int *adv = m_font->advance.data();
+    const std::int16_t *adv2 = m_font->pairAdvance.data();
     qint64 x = m_lastLineWidth;
     qsizetype i = m_measuredTo;
     while (i < n) {
@@ -104,8 +100,9 @@ void TextMeasure::startBeforeX(qsizetype line, qint64 targetX, qsizetype *from, 
 
 // Decimal lines.
 
-void DecimalMeasure::setAdvances(const Advances &advance)
+void DecimalMeasure::setFont(std::shared_ptr<const ByteFont> font)
 {
+    const Advances &advance = font->advance;
     char number[4];
     for (int v = 0; v < 256; ++v) {
         const char byte = char(v);

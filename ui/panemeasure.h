@@ -6,19 +6,18 @@
 // lines from the received bytes behind them, by counting where every digit is as wide as the
 // others. Both follow their text as it grows and start again after it was set or cleared.
 
+#include "ui/bytefont.h"
 #include "ui/decimallines.h"
 #include "ui/panetext.h"
 
 #include <array>
-
-// The advance of each byte's character, in pixels.
-using Advances = std::array<int, 256>;
+#include <memory>
 
 class PaneMeasure {
 public:
     virtual ~PaneMeasure() = default;
-    // New advances: everything is measured again.
-    virtual void setAdvances(const Advances &advance) = 0;
+    // A new font: everything is measured again.
+    virtual void setFont(std::shared_ptr<const ByteFont> font) = 0;
     // Measures what the text gained since the last call.
     virtual void follow() = 0;
     qint64 widest() const { return m_widest; }
@@ -38,7 +37,7 @@ class TextMeasure : public PaneMeasure {
 public:
     static constexpr qsizetype kChunk = 4096;
     explicit TextMeasure(const PaneText &text) : m_text(text) {}
-    void setAdvances(const Advances &advance) override;
+    void setFont(std::shared_ptr<const ByteFont> font) override;
     void follow() override;
     void startFor(qsizetype line, qsizetype offset, qsizetype *from, qint64 *x) const override;
     void startBeforeX(qsizetype line, qint64 targetX, qsizetype *from, qint64 *x) const override;
@@ -46,8 +45,7 @@ public:
 
 private:
     const PaneText &m_text;
-    Advances m_advance{};
-    std::vector<std::int16_t> m_pairAdvance; // advance of two bytes at once, indexed lo | hi << 8
+    std::shared_ptr<const ByteFont> m_font = std::make_shared<const ByteFont>(Advances{});
     std::vector<qint64> m_chunkX;            // x (within its line) of every kChunk-th byte
     qint64 m_lastLineWidth = 0;
     qsizetype m_measuredTo = 0;
@@ -56,7 +54,7 @@ private:
 class DecimalMeasure : public PaneMeasure {
 public:
     explicit DecimalMeasure(const DecimalLines &lines) : m_lines(lines) {}
-    void setAdvances(const Advances &advance) override;
+    void setFont(std::shared_ptr<const ByteFont> font) override;
     void follow() override;
     void startFor(qsizetype line, qsizetype offset, qsizetype *from, qint64 *x) const override;
     void startBeforeX(qsizetype line, qint64 targetX, qsizetype *from, qint64 *x) const override;

@@ -37,8 +37,9 @@ private slots:
         PaneText text;
         DecimalMeasure byBytes(decimal);
         TextMeasure byText(text);
-        byBytes.setAdvances(advance);
-        byText.setAdvances(advance);
+        const auto font = std::make_shared<const ByteFont>(advance);
+        byBytes.setFont(font);
+        byText.setFont(font);
         for (int round = 0; round < 2; ++round) { // the second after a clear: measured anew
             for (const QByteArray &l : lines) {
                 decimal.addLine(l);
@@ -134,6 +135,31 @@ private slots:
         QTest::mousePress(plain.viewport(), Qt::LeftButton, {}, QPoint(150, 5));
         QCOMPARE(kept.SelStart(), plain.SelStart());
         QVERIFY(kept.SelStart() > 5000);
+    }
+
+    // A byte the code page leaves undefined is drawn as a control byte is: a visible box of the
+    // same width, never nothing ("A", 0x81, "B" used to read "AB").
+    void bytesWithoutACharacterDrawAsControlBytes()
+    {
+        TTextPane control, plain;
+        control.resize(200, 40);
+        control.SetText("A\x01" "B");
+        plain.resize(200, 40);
+        plain.SetText("AB");
+        control.FlushView();
+        plain.FlushView();
+        const QImage controlImage = control.viewport()->grab().toImage();
+        QVERIFY(control.XOfOffset(2) > control.XOfOffset(1));
+        QVERIFY(controlImage != plain.viewport()->grab().toImage());
+        for (const char undefined : {'\x81', '\x8D', '\x8E', '\x8F', '\x90', '\x9D', '\x9E'}) {
+            TTextPane pane;
+            pane.resize(200, 40);
+            pane.SetText(QByteArray("A") + undefined + "B");
+            pane.FlushView();
+            QCOMPARE(pane.XOfOffset(2), control.XOfOffset(2));
+            QVERIFY2(pane.viewport()->grab().toImage() == controlImage, qPrintable(QString::number(uchar(undefined), 16)));
+            QCOMPARE(pane.Text(), QByteArray("A") + undefined + "B"); // the byte is kept as it came
+        }
     }
 
     void positionsOfLongLines()
