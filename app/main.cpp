@@ -9,6 +9,7 @@
 #include "ui/edit.h"
 #include "ui/glyphbutton.h"
 #include "ui/helpwindow.h"
+#include "ui/windowplace.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     records.attach(fMain);
     fMain.show();
     if (const QScreen *screen = fMain.screen())
-        fMain.move(screen->availableGeometry().center() - fMain.rect().center());
+        centreFrame(&fMain, screen->availableGeometry());
     if (start.connect) // pressed once the window is shown
         QTimer::singleShot(0, fMain.btnbaglan, [&fMain] { fMain.btnbaglan->click(); });
     return app.exec();

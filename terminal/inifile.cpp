@@ -2,6 +2,7 @@
 
 #include "core/filereplace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -243,7 +244,7 @@ void writeString(const QString &path, const QByteArray &section, const QByteArra
                  const QByteArray &value, const QByteArray &initial)
 {
     const auto fail = [&](filereplace::Result why = filereplace::Result::Failed) {
-        QString message = QStringLiteral("Unable to write to %1").arg(path);
+        QString message = QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
         if (why == filereplace::Result::FailedNotRestored)
             message += QStringLiteral(", and its old content could not be put back: it may hold part of the new");
         throw EIniFileException(message.toStdString());

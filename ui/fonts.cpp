@@ -204,23 +204,23 @@ QString install(const QStringList &files)
     for (const QString &path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            tried << QStringLiteral("%1: %2").arg(path, file.errorString());
+            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
             continue;
         }
         const QByteArray patched = withWindowsMetrics(file.readAll(), loaded);
         if (patched.isEmpty()) {
-            tried << QStringLiteral("%1: not a font whose metrics can be set").arg(path);
+            tried << QStringLiteral("%1: not a font whose metrics can be set").arg(QDir::toNativeSeparators(path));
             continue;
         }
         const int id = QFontDatabase::addApplicationFontFromData(patched);
         if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(loaded)) {
-            tried << QStringLiteral("%1: the font could not be loaded").arg(path);
+            tried << QStringLiteral("%1: the font could not be loaded").arg(QDir::toNativeSeparators(path));
             continue;
         }
         g_family = loaded;
         if (hasWindowsLineMetrics(tahoma(11)))
             return {};
-        tried << QStringLiteral("%1 measures %2").arg(path, describe(tahoma(11)));
+        tried << QStringLiteral("%1 measures %2").arg(QDir::toNativeSeparators(path), describe(tahoma(11)));
         QFontDatabase::removeApplicationFont(id);
         g_family = QStringLiteral("Tahoma");
     }

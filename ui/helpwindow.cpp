@@ -1,6 +1,7 @@
 #include "ui/helpwindow.h"
 
 #include "ui/fonts.h"
+#include "ui/windowplace.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -60,7 +61,7 @@ void TfHelp::showEvent(QShowEvent *e)
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
+            centreFrame(this, screen->geometry());
     }
     cxMemo1->setFocus();
     QDialog::showEvent(e);

@@ -1,6 +1,7 @@
 #include "ui/inputbox.h"
 
 #include "ui/edit.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,9 +45,14 @@ TInputForm::TInputForm(const QString &caption, const QString &prompt, const QByt
     setTabOrder(m_edit, m_ok);
     setTabOrder(m_ok, m_cancel);
     setFixedSize(l.client);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
     m_edit->setFocus();
+}
+
+void TInputForm::showEvent(QShowEvent *e)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        centreFrame(this, screen->geometry());
+    QDialog::showEvent(e);
 }
 
 bool InputQuery(const QString &caption, const QString &prompt, QByteArray &value)

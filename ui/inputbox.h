@@ -19,6 +19,9 @@ public:
     QPushButton *OkButton() const { return m_ok; }
     QPushButton *CancelButton() const { return m_cancel; }
 
+protected:
+    void showEvent(QShowEvent *) override;
+
 private:
     QLabel *m_prompt;
     TEdit *m_edit;

@@ -2,6 +2,7 @@
 
 #include "core/apptitle.h"
 #include "core/codepage.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,9 +49,14 @@ TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidg
     connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedSize(l.client);
-    if (screen)
-        move(screen->geometry().center() - rect().center());
     m_button->setFocus();
+}
+
+void TMessageForm::showEvent(QShowEvent *e)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        centreFrame(this, screen->geometry());
+    QDialog::showEvent(e);
 }
 
 QString TMessageForm::CopyText() const

@@ -22,6 +22,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     QString m_caption;

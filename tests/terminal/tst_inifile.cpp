@@ -174,7 +174,7 @@ private slots:
             ayarOku("PORT", "cmb1", "127.0.0.1");
             QFAIL("no exception");
         } catch (const EIniFileException &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
         }
         QVERIFY(QFileInfo(path).isDir());
         QVERIFY(QDir(path).removeRecursively());

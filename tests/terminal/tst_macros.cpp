@@ -6,6 +6,7 @@
 #include "ui/inputbox.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHelpEvent>
 #include <QClipboard>
 #include <QPushButton>
@@ -57,7 +58,7 @@ private slots:
         ini::setWritesFail(true);
         f.open();
         // MAKRO4 reads empty and its write-back fails: M4 and all after it stay empty.
-        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + f.settingsPath()});
+        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + QDir::toNativeSeparators(f.settingsPath())});
         QCOMPARE(f.window->M[2]->Hint, QByteArray("a|b"));
         for (int i = 3; i < 10; ++i)
             QVERIFY2(f.window->M[size_t(i)]->Hint.isEmpty(), qPrintable(QString::number(i + 1)));
@@ -111,7 +112,7 @@ private slots:
         // A store that fails: the message, and the new text stays on the button.
         ini::setWritesFail(true);
         editMacro(f.window->M[4], answer, [](QWidget *box) { typeAndConfirm(box, QStringLiteral("new")); });
-        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + f.settingsPath()});
+        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + QDir::toNativeSeparators(f.settingsPath())});
         QCOMPARE(f.window->M[4]->Hint, QByteArray("new"));
         QVERIFY(f.settingsFile().contains("MAKRO5=A&B\r\n"));
 

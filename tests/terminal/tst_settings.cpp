@@ -235,7 +235,7 @@ private slots:
         qputenv(kConfigHome, f.dir.filePath("cfgfile").toLocal8Bit());
         settings::setPerUser(true);
         f.open();
-        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + f.dir.filePath("cfgfile/" + kPerUserFile)});
+        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + QDir::toNativeSeparators(f.dir.filePath("cfgfile/" + kPerUserFile))});
         QCOMPARE(f.window->cmb1->Text(), QByteArray("127.0.0.1")); // the settings part ended there
     }
 

@@ -3,10 +3,12 @@
 #include "ui/dialogunits.h"
 #include "ui/edit.h"
 #include "ui/fonts.h"
+#include "ui/helpwindow.h"
 #include "ui/inputbox.h"
 #include "ui/messagebox.h"
 
 #include <QClipboard>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -97,6 +99,31 @@ private slots:
         QCOMPARE(box.Button()->size(), QSize(75, 23));
         QCOMPARE(box.height(), 78 + 13 * (lines - 1));
         QCOMPARE(box.width(), qMax(label.width(), 75) + 24);
+    }
+
+    // Each box and the help window is centred on the screen by its frame (the title bar and
+    // borders Windows adds), not by its client area, which would put it lower by half a title bar.
+    void windowsAreCentredByTheirFrame()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        TMessageForm box(QStringLiteral("Sample"), QStringLiteral("Centred"));
+        TInputForm input(QStringLiteral("Sample"), QStringLiteral("Prompt"), "x");
+        TfHelp help;
+        for (QWidget *w : std::initializer_list<QWidget *>{&box, &input, &help}) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            const QPoint off = w->frameGeometry().center() - screen.center();
+            QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                     qPrintable(QStringLiteral("%1 is off by %2, %3 (frame %4 x %5, client %6 x %7)")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(off.x())
+                                    .arg(off.y())
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->frameGeometry().height())
+                                    .arg(w->width())
+                                    .arg(w->height())));
+            w->hide();
+        }
     }
 
     void messageBoxCopyTextLayout()
