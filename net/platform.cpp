@@ -164,10 +164,10 @@ int Platform::startup()
 int Platform::cleanup()
 {
     if (d->fault(Call::Cleanup))
-        return SOCKET_ERROR;
+        return kSocketError;
     if (const int error = sys::cleanup()) {
         m_lastError = error;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     return 0;
 }
@@ -175,10 +175,10 @@ int Platform::cleanup()
 SocketHandle Platform::socket()
 {
     if (d->fault(Call::Socket))
-        return INVALID_SOCKET;
+        return kInvalidSocket;
     const sys::Descriptor fd = sys::openStream(&m_lastError);
     if (fd == sys::kNoDescriptor)
-        return INVALID_SOCKET;
+        return kInvalidSocket;
     const SocketHandle h = d->nextHandle++;
     auto e = std::make_unique<Entry>();
     e->fd = fd;
@@ -190,10 +190,10 @@ SocketHandle Platform::socket()
 int Platform::connect(SocketHandle s, const SockAddrIn &addr)
 {
     if (d->fault(Call::Connect))
-        return SOCKET_ERROR;
+        return kSocketError;
     Entry *e = d->entry(s);
     if (!e)
-        return SOCKET_ERROR;
+        return kSocketError;
     int err = 0;
     const sys::ConnectResult r = sys::connect(e->fd, addr.addr, addr.port, &err);
 
@@ -201,36 +201,36 @@ int Platform::connect(SocketHandle s, const SockAddrIn &addr)
         if (r == sys::ConnectResult::Connected)
             return 0;
         m_lastError = err;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
 
     // In the select model a connect always answers "would block"; its outcome comes as FD_CONNECT.
     if (r == sys::ConnectResult::Connected || r == sys::ConnectResult::Outcome) {
         d->selector.connectDone(e->fd, r == sys::ConnectResult::Connected ? 0 : err);
         m_lastError = wsa::EWOULDBLOCK_;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     if (r == sys::ConnectResult::InProgress) {
         d->selector.connectStarted(e->fd);
         m_lastError = wsa::EWOULDBLOCK_;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     m_lastError = err;
-    return SOCKET_ERROR;
+    return kSocketError;
 }
 
 int Platform::send(SocketHandle s, const char *buf, int len)
 {
     if (d->fault(Call::Send))
-        return SOCKET_ERROR;
+        return kSocketError;
     Entry *e = d->entry(s);
     if (!e)
-        return SOCKET_ERROR;
+        return kSocketError;
     const qint64 r = sys::send(e->fd, buf, len, &m_lastError);
     if (r < 0) {
         if (m_lastError == wsa::EWOULDBLOCK_ && e->mask)
             d->selector.sendBlocked(e->fd);
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     return int(r);
 }
@@ -239,13 +239,13 @@ int Platform::recv(SocketHandle s, char *buf, int len)
 {
     Entry *e = d->entry(s);
     if (!e)
-        return SOCKET_ERROR;
+        return kSocketError;
     int result;
     if (d->fault(Call::Recv)) {
-        result = SOCKET_ERROR;
+        result = kSocketError;
     } else {
         const qint64 r = sys::recv(e->fd, buf, len, &m_lastError);
-        result = r < 0 ? SOCKET_ERROR : int(r);
+        result = r < 0 ? kSocketError : int(r);
     }
     if (e->mask)
         d->selector.received(e->fd);
@@ -255,11 +255,11 @@ int Platform::recv(SocketHandle s, char *buf, int len)
 int Platform::closesocket(SocketHandle s)
 {
     if (d->fault(Call::CloseSocket))
-        return SOCKET_ERROR;
+        return kSocketError;
     auto it = d->sockets.find(s);
     if (it == d->sockets.end()) {
         m_lastError = wsa::ENOTSOCK_;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     Entry &e = *it->second;
     d->selector.forget(e.fd);
@@ -273,7 +273,7 @@ int Platform::ioctlFionread(SocketHandle s, unsigned long *waiting)
 {
     Entry *e = d->entry(s);
     if (!e || !sys::bytesWaiting(e->fd, waiting, &m_lastError))
-        return SOCKET_ERROR;
+        return kSocketError;
     return 0;
 }
 
@@ -281,7 +281,7 @@ int Platform::getsockname(SocketHandle s, SockAddrIn *addr)
 {
     Entry *e = d->entry(s);
     if (!e || !sys::address(e->fd, sys::End::Local, &addr->addr, &addr->port, &m_lastError))
-        return SOCKET_ERROR;
+        return kSocketError;
     return 0;
 }
 
@@ -289,7 +289,7 @@ int Platform::getpeername(SocketHandle s, SockAddrIn *addr)
 {
     Entry *e = d->entry(s);
     if (!e || !sys::address(e->fd, sys::End::Peer, &addr->addr, &addr->port, &m_lastError))
-        return SOCKET_ERROR;
+        return kSocketError;
     return 0;
 }
 
@@ -297,7 +297,7 @@ int Platform::ioctlFionbio(SocketHandle s, bool nonBlocking)
 {
     Entry *e = d->entry(s);
     if (!e)
-        return SOCKET_ERROR;
+        return kSocketError;
     sys::setNonBlocking(e->fd, nonBlocking);
     return 0;
 }
@@ -306,7 +306,7 @@ int Platform::asyncSelect(SocketHandle s, QObject *target, unsigned mask)
 {
     Entry *e = d->entry(s);
     if (!e)
-        return SOCKET_ERROR;
+        return kSocketError;
     e->target = target;
     e->mask = target ? mask : 0;
     d->selector.select(e->fd, e->mask);
@@ -342,11 +342,11 @@ RequestHandle Platform::asyncGetServByName(QObject *target, const QByteArray &se
 int Platform::cancelAsyncRequest(RequestHandle request)
 {
     if (d->fault(Call::CancelAsyncRequest))
-        return SOCKET_ERROR;
+        return kSocketError;
     auto it = d->lookups.find(request);
     if (it == d->lookups.end()) {
         m_lastError = wsa::EINVAL_;
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     // The lookup itself is left to finish and its result is dropped (aborting a lookup that
     // has a receiver functor leaks the functor); a result already posted but not yet handled

@@ -17,6 +17,8 @@
 // - send never raises SIGPIPE.
 // Every call can be made to fail once from a test (failNext).
 
+#include "net/notify.h"
+
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
@@ -28,14 +30,9 @@ namespace net {
 
 using SocketHandle = quintptr;
 using RequestHandle = quintptr;
-inline constexpr SocketHandle INVALID_SOCKET = ~SocketHandle(0);
-inline constexpr int SOCKET_ERROR = -1;
-
-inline constexpr unsigned FD_READ = 1;
-inline constexpr unsigned FD_WRITE = 2;
-inline constexpr unsigned FD_ACCEPT = 8;
-inline constexpr unsigned FD_CONNECT = 16;
-inline constexpr unsigned FD_CLOSE = 32;
+// Named so as not to meet the system's macros of the same meaning.
+inline constexpr SocketHandle kInvalidSocket = ~SocketHandle(0);
+inline constexpr int kSocketError = -1;
 
 // IPv4 socket address; port and address in network byte order.
 struct SockAddrIn {

@@ -4,6 +4,8 @@
 // implements these (sys_posix.cpp, sys_win.cpp); every error comes back in the Windows Sockets
 // numbering.
 
+#include "net/notify.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -64,11 +66,11 @@ std::uint32_t inetAddr(const QByteArray &dotted);
 // the readiness of the socket.
 class Selector {
 public:
-    // The notification bits, as Windows Sockets number them.
-    static constexpr unsigned Read = 1, Write = 2, Connect = 16, Close = 32;
-    using Notify = std::function<void(Descriptor fd, unsigned event, int error)>;
+    static constexpr unsigned Read = Notify::Read, Write = Notify::Write, Connect = Notify::Connect,
+                              Close = Notify::Close;
+    using Handler = std::function<void(Descriptor fd, unsigned event, int error)>;
 
-    explicit Selector(Notify notify);
+    explicit Selector(Handler notify);
     ~Selector();
     Selector(const Selector &) = delete;
     Selector &operator=(const Selector &) = delete;

@@ -216,7 +216,7 @@ struct Watch {
 } // namespace
 
 struct Selector::Private {
-    Notify notify;
+    Handler notify;
     std::map<Descriptor, Watch> watches;
     QObject context; // receives the notifiers' signals
 
@@ -298,7 +298,7 @@ struct Selector::Private {
     }
 };
 
-Selector::Selector(Notify notify) : d(std::make_unique<Private>())
+Selector::Selector(Handler notify) : d(std::make_unique<Private>())
 {
     d->notify = std::move(notify);
 }

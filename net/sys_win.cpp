@@ -162,7 +162,7 @@ const wchar_t kWindowClass[] = L"MiravenSocketWindow";
 } // namespace
 
 struct Selector::Private {
-    Notify notify;
+    Handler notify;
     HWND window = nullptr;
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -177,7 +177,7 @@ struct Selector::Private {
     }
 };
 
-Selector::Selector(Notify notify) : d(std::make_unique<Private>())
+Selector::Selector(Handler notify) : d(std::make_unique<Private>())
 {
     d->notify = std::move(notify);
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);

@@ -52,11 +52,11 @@ private:
 TErrorEvent kindOf(unsigned event)
 {
     switch (event) {
-    case FD_READ: return eeReceive;
-    case FD_WRITE: return eeSend;
-    case FD_CONNECT: return eeConnect;
-    case FD_CLOSE: return eeDisconnect;
-    case FD_ACCEPT: return eeAccept;
+    case Notify::Read: return eeReceive;
+    case Notify::Write: return eeSend;
+    case Notify::Connect: return eeConnect;
+    case Notify::Close: return eeDisconnect;
+    case Notify::Accept: return eeAccept;
     default: return eeGeneral;
     }
 }
@@ -64,7 +64,7 @@ TErrorEvent kindOf(unsigned event)
 } // namespace
 
 TCustomWinSocket::TCustomWinSocket(net::SocketHandle socket)
-    : FSocket(socket), FConnected(socket != INVALID_SOCKET)
+    : FSocket(socket), FConnected(socket != kInvalidSocket)
 {
     const int r = platform().startup();
     if (r != 0)
@@ -75,7 +75,7 @@ TCustomWinSocket::~TCustomWinSocket()
 {
     OnSocketEvent = nullptr; // nothing is delivered any more
     try {
-        if (FConnected && FSocket != INVALID_SOCKET)
+        if (FConnected && FSocket != kInvalidSocket)
             CloseConnection(FSocket);
     } catch (const std::exception &e) {
         guard::report(e);
@@ -83,7 +83,7 @@ TCustomWinSocket::~TCustomWinSocket()
     ReleasePendingAttempt();
     FHandle.reset();
     // A failed clean-up is shown like any other failure; a destructor must not throw.
-    if (platform().cleanup() == SOCKET_ERROR) {
+    if (platform().cleanup() == kSocketError) {
         const int code = platform().lastError();
         guard::report(ESocketError(socketmsg::windowsSocketError(code, "WSACleanup").toStdString()));
     }
@@ -124,9 +124,9 @@ void TCustomWinSocket::ReleasePendingAttempt() noexcept
         platform().cancelAsyncRequest(FGetHostData);
         FGetHostData = 0;
     }
-    if (!FConnected && FSocket != INVALID_SOCKET) {
+    if (!FConnected && FSocket != kInvalidSocket) {
         platform().closesocket(FSocket);
-        FSocket = INVALID_SOCKET;
+        FSocket = kInvalidSocket;
         FAddr = SockAddrIn{};
     }
     FLookupState = lpNone;
@@ -135,7 +135,7 @@ void TCustomWinSocket::ReleasePendingAttempt() noexcept
 void TCustomWinSocket::SetNotifyMask(unsigned mask)
 {
     FAsyncStyles = mask;
-    if (FSocket != INVALID_SOCKET)
+    if (FSocket != kInvalidSocket)
         ApplyNotifyMask();
 }
 
@@ -158,7 +158,7 @@ void TCustomWinSocket::Open(const QByteArray &host, const QByteArray &address, c
     FTapHost = !host.isEmpty() ? host : address;
 
     FSocket = platform().socket();
-    if (FSocket == INVALID_SOCKET)
+    if (FSocket == kInvalidSocket)
         raise(QString::fromLatin1(socketmsg::CantCreateSocket));
     try {
         Event(snLookup);
@@ -253,10 +253,10 @@ void TCustomWinSocket::StartConnect()
 {
     ApplyNotifyMask();
     Event(snConnecting);
-    CheckSocketCall(platform().connect(FSocket, FAddr) == SOCKET_ERROR, "connect");
+    CheckSocketCall(platform().connect(FSocket, FAddr) == kSocketError, "connect");
     FLookupState = lpNone;
-    if (!(FAsyncStyles & FD_CONNECT)) {
-        FConnected = FSocket != INVALID_SOCKET;
+    if (!(FAsyncStyles & Notify::Connect)) {
+        FConnected = FSocket != kInvalidSocket;
         TapConnected();
         Event(snConnect);
     }
@@ -299,15 +299,15 @@ void TCustomWinSocket::HandleSocketNotification(const net::SocketNotifyEvent &ms
         return;
     }
     switch (msg.event) {
-    case FD_CONNECT: NotifyConnect(msg.socket); break;
-    case FD_CLOSE:
+    case Notify::Connect: NotifyConnect(msg.socket); break;
+    case Notify::Close:
         if (FConnected && msg.socket == FSocket)
             Tap([](net::TrafficTap *t) { t->peerClosed(); });
         CloseConnection(msg.socket);
         break;
-    case FD_READ: NotifyRead(msg.socket); break;
-    case FD_WRITE: NotifyWrite(msg.socket); break;
-    case FD_ACCEPT: NotifyAccept(msg.socket); break;
+    case Notify::Read: NotifyRead(msg.socket); break;
+    case Notify::Write: NotifyWrite(msg.socket); break;
+    case Notify::Accept: NotifyAccept(msg.socket); break;
     default: break;
     }
 }
@@ -322,13 +322,13 @@ void TCustomWinSocket::NotifyConnect(net::SocketHandle)
 
 void TCustomWinSocket::NotifyRead(net::SocketHandle socket)
 {
-    if (FSocket != INVALID_SOCKET && socket == FSocket)
+    if (FSocket != kInvalidSocket && socket == FSocket)
         Event(snRead);
 }
 
 void TCustomWinSocket::NotifyWrite(net::SocketHandle socket)
 {
-    if (FSocket == INVALID_SOCKET || socket != FSocket)
+    if (FSocket == kInvalidSocket || socket != FSocket)
         return;
     FlushQueue();
     if (socket == FSocket) // not closed by a failure while flushing
@@ -342,7 +342,7 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
         CheckSocketCall(platform().cancelAsyncRequest(FGetHostData) != 0, "WSACancelASyncRequest");
         FGetHostData = 0;
     }
-    if (socket == INVALID_SOCKET || socket != FSocket)
+    if (socket == kInvalidSocket || socket != FSocket)
         return;
     DropQueue(); // bytes that never reached the platform go with the connection
     if (FConnected && !FTaps.empty()) {
@@ -352,8 +352,8 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
         Tap([reset](net::TrafficTap *t) { t->closed(reset); });
     }
     Event(snDisconnect);
-    CheckSocketCall(platform().closesocket(FSocket) == SOCKET_ERROR, "closesocket");
-    FSocket = INVALID_SOCKET;
+    CheckSocketCall(platform().closesocket(FSocket) == kSocketError, "closesocket");
+    FSocket = kInvalidSocket;
     FAddr = SockAddrIn{};
     FConnected = false;
 }
@@ -371,10 +371,10 @@ int TCustomWinSocket::SendBytes(const char *buffer, int count)
         if (count <= 0)
             return 0;
         Enqueue(buffer, count);
-        return SOCKET_ERROR;
+        return kSocketError;
     }
     const int n = platform().send(FSocket, buffer, count);
-    if (n == SOCKET_ERROR) {
+    if (n == kSocketError) {
         const int code = platform().lastError();
         if (code != wsa::EWOULDBLOCK_) {
             SendFailed(code);
@@ -440,7 +440,7 @@ void TCustomWinSocket::FlushQueue()
         const QByteArray &chunk = FOutQueue.front();
         const qsizetype left = chunk.size() - FOutHead;
         const int n = platform().send(FSocket, chunk.constData() + FOutHead, int(qMin<qsizetype>(left, 1 << 30)));
-        if (n == SOCKET_ERROR) {
+        if (n == kSocketError) {
             const int code = platform().lastError();
             if (code != wsa::EWOULDBLOCK_)
                 SendFailed(code);
@@ -486,7 +486,7 @@ int TCustomWinSocket::ReceiveBytes(char *buffer, int count)
     const int n = platform().recv(FSocket, buffer, count);
     if (n > 0)
         Tap([&](net::TrafficTap *t) { t->received(QByteArrayView(buffer, n)); });
-    if (n == SOCKET_ERROR) {
+    if (n == kSocketError) {
         int code = platform().lastError();
         if (code != wsa::EWOULDBLOCK_) {
             Tap([&](net::TrafficTap *t) { t->failed(code); });
@@ -522,5 +522,5 @@ void TClientWinSocket::SetClientType(TClientType value)
     if (FConnected)
         raise(QString::fromLatin1(socketmsg::CantChangeWhileActive));
     FClientType = value;
-    SetNotifyMask(value == ctBlocking ? 0u : unsigned(FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE));
+    SetNotifyMask(value == ctBlocking ? 0u : unsigned(Notify::Read | Notify::Write | Notify::Connect | Notify::Close));
 }

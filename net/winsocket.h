@@ -122,7 +122,7 @@ protected:
     bool FConnected;
     std::unique_ptr<QObject> FHandle; // the notification target, created on first need
     net::SockAddrIn FAddr;
-    unsigned FAsyncStyles = net::FD_READ | net::FD_WRITE | net::FD_CONNECT | net::FD_CLOSE;
+    unsigned FAsyncStyles = net::Notify::Read | net::Notify::Write | net::Notify::Connect | net::Notify::Close;
     TLookupPhase FLookupState = lpNone;
     net::RequestHandle FGetHostData = 0;
     std::recursive_mutex FSocketLock;
@@ -140,7 +140,7 @@ protected:
 
 class TClientWinSocket : public TCustomWinSocket {
 public:
-    TClientWinSocket() : TCustomWinSocket(net::INVALID_SOCKET) {}
+    TClientWinSocket() : TCustomWinSocket(net::kInvalidSocket) {}
     void NotifyConnect(net::SocketHandle socket) override;
 
     TClientType ClientType() const { return FClientType; }

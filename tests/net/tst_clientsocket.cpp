@@ -672,10 +672,10 @@ private slots:
     {
         QTest::addColumn<int>("event");
         QTest::addColumn<int>("kind");
-        QTest::newRow("FD_READ") << int(net::FD_READ) << int(eeReceive);
-        QTest::newRow("FD_WRITE") << int(net::FD_WRITE) << int(eeSend);
-        QTest::newRow("FD_CLOSE") << int(net::FD_CLOSE) << int(eeDisconnect);
-        QTest::newRow("FD_ACCEPT") << int(net::FD_ACCEPT) << int(eeAccept);
+        QTest::newRow("Notify::Read") << int(net::Notify::Read) << int(eeReceive);
+        QTest::newRow("Notify::Write") << int(net::Notify::Write) << int(eeSend);
+        QTest::newRow("Notify::Close") << int(net::Notify::Close) << int(eeDisconnect);
+        QTest::newRow("Notify::Accept") << int(net::Notify::Accept) << int(eeAccept);
         QTest::newRow("other") << 64 << int(eeGeneral);
     }
     void notificationErrorKinds()

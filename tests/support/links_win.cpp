@@ -1,19 +1,16 @@
 #include "tests/support/links.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <windows.h>
 
 #include <string>
 
-bool makeSymbolicLink(const QString &target, const QString &link)
+bool makeSymbolicLink(const QString &, const QString &)
 {
-    const DWORD flags = (QFileInfo(target).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                        0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */;
-    const std::wstring t = QDir::toNativeSeparators(target).toStdWString();
-    const std::wstring l = QDir::toNativeSeparators(link).toStdWString();
-    return ::CreateSymbolicLinkW(l.c_str(), t.c_str(), flags) != 0;
+    // Making one needs a privilege or developer mode, and Wine makes them its own way: the
+    // cases through symbolic links are tried on POSIX systems.
+    return false;
 }
 
 bool makeHardLink(const QString &target, const QString &link)

@@ -137,7 +137,7 @@ private slots:
         // 10053: the disconnected line first, then the error line.
         f.window->Memo1->Clear();
         connectTo(f, server);
-        platform().postNotification(f.window->CS1.Socket()->SocketHandle(), net::FD_CLOSE, wsa::ECONNABORTED_);
+        platform().postNotification(f.window->CS1.Socket()->SocketHandle(), net::Notify::Close, wsa::ECONNABORTED_);
         QVERIFY(spinUntil([&] { return f.notConnected(); }));
         QCOMPARE(f.statusLines().mid(2), (QStringList{"127.0.0.1" + kDisconnected, errorLine(10053)}));
         QVERIFY(f.exceptions.isEmpty());
