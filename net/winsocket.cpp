@@ -344,7 +344,7 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
     }
     if (socket == kInvalidSocket || socket != FSocket)
         return;
-    DropQueue(); // bytes that never reached the platform go with the connection
+    FOutQueue.clear(); // bytes that never reached the platform go with the connection
     if (FConnected && !FTaps.empty()) {
         // Closing with received bytes unread makes the system reset the connection (no FIN).
         unsigned long unread = 0;
@@ -363,14 +363,14 @@ int TCustomWinSocket::SendBytes(const char *buffer, int count)
     std::lock_guard lock(FSocketLock);
     if (!FConnected)
         return 0;
-    if (count > 0 && FQueuedBytes + count > kMaxQueued)
-        raise(socketmsg::sendQueueFull(count, FQueuedBytes, kMaxQueued));
-    if (FQueuedBytes > 0) {
+    if (count > 0 && !FOutQueue.fits(count))
+        raise(socketmsg::sendQueueFull(count, FOutQueue.size(), kMaxQueued));
+    if (!FOutQueue.isEmpty()) {
         // Earlier bytes are still waiting for room: these go after them (an empty send, as a
         // send of nothing, takes nothing).
         if (count <= 0)
             return 0;
-        Enqueue(buffer, count);
+        FOutQueue.append(QByteArrayView(buffer, count));
         return kSocketError;
     }
     const int n = platform().send(FSocket, buffer, count);
@@ -380,13 +380,13 @@ int TCustomWinSocket::SendBytes(const char *buffer, int count)
             SendFailed(code);
             return n;
         }
-        Enqueue(buffer, count); // FD_WRITE follows when there is room again
+        FOutQueue.append(QByteArrayView(buffer, qMax(count, 0))); // FD_WRITE follows when there is room again
         return n;
     }
     if (n > 0)
         Tap([&](net::TrafficTap *t) { t->sent(QByteArrayView(buffer, n)); });
     if (n < count) {
-        Enqueue(buffer + n, count - n);
+        FOutQueue.append(QByteArrayView(buffer + n, count - n));
         // A short send arms nothing: go on until the platform says "would block", which it
         // answers with FD_WRITE once there is room.
         FlushQueue();
@@ -418,42 +418,23 @@ void TCustomWinSocket::TapConnected()
     Tap([&](net::TrafficTap *t) { t->connected(local, remote, FTapHost); });
 }
 
-void TCustomWinSocket::Enqueue(const char *buffer, qint64 count)
-{
-    if (count <= 0)
-        return;
-    FOutQueue.emplace_back(buffer, qsizetype(count));
-    FQueuedBytes += count;
-}
-
-void TCustomWinSocket::DropQueue() noexcept
-{
-    FOutQueue.clear();
-    FOutHead = 0;
-    FQueuedBytes = 0;
-}
-
 void TCustomWinSocket::FlushQueue()
 {
     std::lock_guard lock(FSocketLock);
-    while (FConnected && !FOutQueue.empty()) {
-        const QByteArray &chunk = FOutQueue.front();
-        const qsizetype left = chunk.size() - FOutHead;
-        const int n = platform().send(FSocket, chunk.constData() + FOutHead, int(qMin<qsizetype>(left, 1 << 30)));
+    if (!FConnected)
+        return;
+    int code = 0;
+    const qint64 last = FOutQueue.flush([&](QByteArrayView bytes) -> qint64 {
+        const int n = platform().send(FSocket, bytes.data(), int(bytes.size()));
         if (n == kSocketError) {
-            const int code = platform().lastError();
-            if (code != wsa::EWOULDBLOCK_)
-                SendFailed(code);
-            return;
+            code = platform().lastError();
+            return -1;
         }
-        Tap([&](net::TrafficTap *t) { t->sent(QByteArrayView(chunk.constData() + FOutHead, n)); });
-        FQueuedBytes -= n;
-        FOutHead += n;
-        if (FOutHead == chunk.size()) {
-            FOutQueue.pop_front();
-            FOutHead = 0;
-        }
-    }
+        Tap([&](net::TrafficTap *t) { t->sent(bytes.first(n)); });
+        return n;
+    });
+    if (last < 0 && code != wsa::EWOULDBLOCK_)
+        SendFailed(code);
 }
 
 void TCustomWinSocket::SendFailed(int code)

@@ -17,13 +17,13 @@
 // lookup is cancelled and its socket released without any event. A socket whose connect failed
 // is released the same way at the next open or at destruction.
 
+#include "net/outgoingqueue.h"
 #include "net/platform.h"
 #include "net/traffictap.h"
 
 #include <QByteArray>
 #include <QObject>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,8 +74,8 @@ public:
     unsigned NotifyMask() const { return FAsyncStyles; }
     void SetNotifyMask(unsigned mask);
     // Bytes accepted by a send and not yet handed to the platform.
-    qint64 QueuedBytes() const { return FQueuedBytes; }
-    static constexpr qint64 kMaxQueued = 64 * 1024 * 1024;
+    qint64 QueuedBytes() const { return FOutQueue.size(); }
+    static constexpr qint64 kMaxQueued = net::OutgoingQueue::kMaxQueued;
 
     // Records told what goes over the connection; not owned, and they must outlive it or be
     // removed first.
@@ -105,8 +105,6 @@ protected:
     void ReleasePendingAttempt() noexcept;
     // Hands queued bytes to the platform until it has no room or the queue is empty.
     void FlushQueue();
-    void Enqueue(const char *buffer, qint64 count);
-    void DropQueue() noexcept;
     // A send failure other than "would block": reported, the connection closed, then raised.
     void SendFailed(int code);
     // The connect completed: the taps learn the connection's addresses.
@@ -131,9 +129,7 @@ protected:
     quint16 FPort = 0;
     bool FClient = false;
     int FQueueSize = 0;
-    std::deque<QByteArray> FOutQueue; // chunks in order; the first one is sent from FOutHead
-    qsizetype FOutHead = 0;
-    qint64 FQueuedBytes = 0;
+    net::OutgoingQueue FOutQueue;
     std::vector<net::TrafficTap *> FTaps;
     QByteArray FTapHost; // the host or address of the last open, as given
 };
