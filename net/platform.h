@@ -41,8 +41,6 @@ struct SockAddrIn {
     std::uint32_t addr = 0;
 };
 
-inline constexpr std::uint32_t INADDR_NONE_ = 0xFFFFFFFFu;
-
 enum class Call {
     Startup,
     Cleanup,
