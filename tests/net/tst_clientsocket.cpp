@@ -1,5 +1,6 @@
 #include "core/guard.h"
 #include "tests/support/loopback.h"
+#include "tests/support/processinfo.h"
 #include "net/clientsocket.h"
 #include "net/wsaerrors.h"
 
@@ -67,23 +68,6 @@ QString exceptionText(const std::function<void()> &fn)
         return QString::fromUtf8(e.what());
     }
     return {};
-}
-
-// Resident memory in KiB.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 const QString E = QStringLiteral("Error %1 %2");
@@ -694,7 +678,7 @@ private slots:
         QVERIFY(cs.Active()); // the notification was dropped; nothing else happened
     }
 
-    void thousandCyclesLeakNoDescriptor()
+    void thousandCyclesLeakNoHandle()
     {
         LoopbackServer server;
         server.setForgetClosed(true);
@@ -711,7 +695,8 @@ private slots:
         }
         QVERIFY(spinUntil([&] { return server.acceptedCount() == 100 && server.openClientCount() == 0; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const int before = openDescriptors();
+        const int before = openHandleCount();
+        QVERIFY(before > 0); // this system tells its handles
         const long rssBefore = residentKiB();
         for (int i = 0; i < 1000; ++i) {
             cs.SetActive(true);
@@ -723,13 +708,13 @@ private slots:
         QVERIFY(spinUntil([&] { return server.acceptedCount() == 1100 && server.openClientCount() == 0; }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const long rssAfter = residentKiB();
-        qInfo("1000 cycles: %d descriptors before, resident %ld KiB before, %ld KiB after", before, rssBefore, rssAfter);
+        qInfo("1000 cycles: %d handles before, resident %ld KiB before, %ld KiB after", before, rssBefore, rssAfter);
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
         // Allocator noise stays well under this; a leak of a kilobyte per cycle would not.
         QVERIFY2(rssAfter - rssBefore < 1024, qPrintable(QString::number(rssAfter - rssBefore)));
 #endif
-        // The server's ends are closed; a descriptor we leaked would still be open.
-        QCOMPARE(openDescriptors(), before);
+        // The server's ends are closed; a handle we leaked would still be open.
+        QCOMPARE(openHandleCount(), before);
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "net/platform.h"
 #include "net/wsaerrors.h"
+#include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/resetsocket.h"
 
@@ -93,12 +94,10 @@ class TestPlatform : public QObject {
     SocketHandle open(quint16 port)
     {
         const SocketHandle s = platform().socket();
-        [&] {
-            QVERIFY(s != kInvalidSocket);
-            QCOMPARE(platform().asyncSelect(s, &probe, kAll), 0);
-            QCOMPARE(platform().connect(s, loopback(port)), kSocketError);
-            QCOMPARE(platform().lastError(), int(wsa::EWOULDBLOCK_));
-        }();
+        VERIFY_OR_RETURN(s != kInvalidSocket, s);
+        COMPARE_OR_RETURN(platform().asyncSelect(s, &probe, kAll), 0, s);
+        COMPARE_OR_RETURN(platform().connect(s, loopback(port)), kSocketError, s);
+        COMPARE_OR_RETURN(platform().lastError(), int(wsa::EWOULDBLOCK_), s);
         return s;
     }
     bool waitFor(SocketHandle s, unsigned event, int count = 1)
@@ -109,12 +108,10 @@ class TestPlatform : public QObject {
     SocketHandle connected(int *client)
     {
         const int before = server->clientCount();
-        const SocketHandle s = open(server->port());
-        [&] {
-            QVERIFY(waitFor(s, Notify::Write));
-            QVERIFY(server->waitForClient(before + 1));
-        }();
         *client = before;
+        const SocketHandle s = open(server->port());
+        VERIFY_OR_RETURN(waitFor(s, Notify::Write), s);
+        VERIFY_OR_RETURN(server->waitForClient(before + 1), s);
         return s;
     }
     // Everything due before this call has been told when it returns.
@@ -122,11 +119,13 @@ class TestPlatform : public QObject {
     {
         int client = 0;
         const SocketHandle b = connected(&client);
+        RETURN_IF_FAILED();
         server->send("!", client);
-        [&] { QVERIFY(waitFor(b, Notify::Read)); }();
+        const bool told = waitFor(b, Notify::Read);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         platform().closesocket(b);
+        QVERIFY(told);
     }
     QByteArray receiveAll(SocketHandle s)
     {
@@ -155,8 +154,10 @@ private slots:
     void aRefusedConnectIsToldOnceWithItsError()
     {
         const SocketHandle s = open(closedPort());
+        RETURN_IF_FAILED();
         QVERIFY(waitFor(s, Notify::Connect));
         barrier();
+        RETURN_IF_FAILED();
         QCOMPARE(probe.of(s), QStringLiteral("connect 10061"));
         platform().closesocket(s);
     }
@@ -165,7 +166,9 @@ private slots:
     {
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         barrier(); // the socket stays writable: no second FD_WRITE without a "would block"
+        RETURN_IF_FAILED();
         QCOMPARE(probe.of(s), QStringLiteral("connect 0, write 0"));
         platform().closesocket(s);
     }
@@ -174,10 +177,12 @@ private slots:
     {
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         server->send("a", client);
         QVERIFY(waitFor(s, Notify::Read));
         server->send("b", client);
         barrier();
+        RETURN_IF_FAILED();
         QCOMPARE(probe.count(s, Notify::Read), 1);
         QVERIFY(spinUntil([&] {
             unsigned long waiting = 0;
@@ -195,6 +200,7 @@ private slots:
     {
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         server->send("xyz", client);
         server->closeClient(client);
         QVERIFY(waitFor(s, Notify::Read));
@@ -205,6 +211,7 @@ private slots:
         }));
         QCOMPARE(got, QByteArray("xyz"));
         barrier();
+        RETURN_IF_FAILED();
         const QString told = probe.of(s);
         QVERIFY2(told.startsWith(QLatin1String("connect 0, write 0, read 0")) && told.endsWith(QLatin1String("close 0")),
                  qPrintable(told));
@@ -217,9 +224,11 @@ private slots:
         SKIP_UNLESS_RESETS_ARE_REPORTED();
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         server->resetClient(client);
         QVERIFY(waitFor(s, Notify::Close));
         barrier();
+        RETURN_IF_FAILED();
         QCOMPARE(probe.of(s), QStringLiteral("connect 0, write 0, close 10054"));
         platform().closesocket(s);
     }
@@ -230,6 +239,7 @@ private slots:
     {
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         server->setReading(false);
         const QByteArray chunk(256 * 1024, 's');
         qint64 sent = 0;
@@ -245,6 +255,7 @@ private slots:
         QVERIFY(waitFor(s, Notify::Write, 2));
         QVERIFY(server->waitForReceived(sent));
         barrier();
+        RETURN_IF_FAILED();
         QCOMPARE(probe.count(s, Notify::Write), 2);
         platform().closesocket(s);
     }
@@ -255,6 +266,7 @@ private slots:
     {
         int client = 0;
         const SocketHandle s = connected(&client);
+        RETURN_IF_FAILED();
         server->send("late", client);
         server->closeClient(client);
         platform().postNotification(s, Notify::Read, 0); // one already on its way
@@ -263,6 +275,7 @@ private slots:
         QVERIFY(next != kInvalidSocket);
         QVERIFY(next > s);
         barrier();
+        RETURN_IF_FAILED();
         QCOMPARE(probe.of(s), QStringLiteral("connect 0, write 0"));
         QCOMPARE(probe.of(next), QString());
         platform().closesocket(next);

@@ -6,6 +6,7 @@
 #include "net/platform.h"
 #include "net/wsaerrors.h"
 #include "tests/record/capturereader.h"
+#include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
 
@@ -65,7 +66,7 @@ class TestCapture : public QObject {
         if (!filter.isEmpty())
             args << "-Y" << filter;
         const Tshark r = run(args);
-        [&] { QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData()); }();
+        VERIFY2_OR_RETURN(r.exitCode == 0 && r.err.isEmpty(), r.err.constData(), {});
         QList<QByteArrayList> rows;
         for (const QByteArray &line : r.out.split('\n'))
             if (!line.isEmpty())
@@ -99,14 +100,14 @@ class TestCapture : public QObject {
     Capture read()
     {
         const Capture c = capturereader::read(capturePath);
-        [&] {
-            QVERIFY2(c.error.isEmpty(), qPrintable(c.error));
-            QCOMPARE(c.linkType, quint16(101));
-            QCOMPARE(c.application, QByteArray(QCoreApplication::applicationName().toUtf8() + ' ' +
-                                               QCoreApplication::applicationVersion().toUtf8()));
-            for (const CapturedSegment &seg : c.segments)
-                QVERIFY(seg.checksumsGood);
-        }();
+        VERIFY2_OR_RETURN(c.error.isEmpty(), qPrintable(c.error), c);
+        COMPARE_OR_RETURN(c.linkType, quint16(101), c);
+        COMPARE_OR_RETURN(c.application,
+                          QByteArray(QCoreApplication::applicationName().toUtf8() + ' ' +
+                                     QCoreApplication::applicationVersion().toUtf8()),
+                          c);
+        for (const CapturedSegment &seg : c.segments)
+            VERIFY_OR_RETURN(seg.checksumsGood, c);
         return c;
     }
 
@@ -169,6 +170,7 @@ private slots:
 
         // The handshake, the request and the reply, FIN from the peer and FIN from here.
         const QList<Capture::Stream> streams = read().streams();
+        RETURN_IF_FAILED();
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams[0].serverPort, server->port());
         QCOMPARE(streams[0].fromClient, request);
@@ -184,6 +186,7 @@ private slots:
         const auto modbus = fields({"mbtcp.trans_id", "mbtcp.unit_id", "modbus.func_code", "modbus.reference_num",
                                     "modbus.word_cnt", "modbus.regval_uint16", "_ws.expert.message"},
                                    "mbtcp", {"-o", modbusPort});
+        RETURN_IF_FAILED();
         QCOMPARE(modbus.size(), 2);
         QCOMPARE(modbus[0], (QByteArrayList{"1", "17", "3", "107", "3", "", ""}));
         QCOMPARE(modbus[1], (QByteArrayList{"1", "17", "3", "", "", "555,0,100", ""}));
@@ -194,6 +197,7 @@ private slots:
 
         const auto flags = fields({"tcp.srcport", "tcp.flags.str", "tcp.checksum.status", "ip.checksum.status"}, {},
                                   {"-o", "tcp.check_checksum:TRUE", "-o", "ip.check_checksum:TRUE"});
+        RETURN_IF_FAILED();
         QStringList seen;
         for (const QByteArrayList &row : flags) {
             QCOMPARE(row.value(2), QByteArray("1")); // good (0 bad, 2 not checked)
@@ -211,6 +215,7 @@ private slots:
         connect();
         finish();
         const Capture c = read();
+        RETURN_IF_FAILED();
         QCOMPARE(c.segments.size(), 3); // the handshake; the record ends with the connection open
         const QByteArray comment = c.segments[0].comment;
         QVERIFY2(comment.startsWith(QCoreApplication::applicationName().toUtf8() + ' ') &&
@@ -219,6 +224,7 @@ private slots:
         if (tshark.isEmpty())
             return;
         const auto comments = fields({"frame.comment"}, "tcp.flags.syn==1 && tcp.flags.ack==0");
+        RETURN_IF_FAILED();
         QCOMPARE(comments, (QList<QByteArrayList>{{comment}}));
         QProcess capinfos;
         capinfos.start(QStandardPaths::findExecutable(QStringLiteral("capinfos")), {capturePath});
@@ -239,11 +245,13 @@ private slots:
         QVERIFY(spinUntil([&] { return f->statusLines().join(u'\n').contains(QLatin1String("10054")); }));
         finish();
         const Capture c = read();
+        RETURN_IF_FAILED();
         QCOMPARE(c.streams().value(0).flags, QStringLiteral("S as A AP ar")); // nothing after the reset
         QVERIFY2(c.segments.last().comment.contains("10054"), c.segments.last().comment.constData());
         if (tshark.isEmpty())
             return;
         const auto resets = fields({"tcp.srcport", "frame.comment"}, "tcp.flags.reset==1");
+        RETURN_IF_FAILED();
         QCOMPARE(resets.size(), 1);
         QCOMPARE(resets[0].value(0).toUShort(), server->port());
     }
@@ -262,12 +270,14 @@ private slots:
         net::platform().clearFaults();
         finish();
         const Capture c = read();
+        RETURN_IF_FAILED();
         QCOMPARE(c.streams().value(0).flags, QStringLiteral("S as A AP AR"));
         QCOMPARE(c.streams().value(0).fromClient, QByteArray("ping"));
         QVERIFY2(c.segments.last().comment.contains("10053"), c.segments.last().comment.constData());
         if (tshark.isEmpty())
             return;
         const auto resets = fields({"tcp.srcport"}, "tcp.flags.reset==1");
+        RETURN_IF_FAILED();
         QCOMPARE(resets.size(), 1);
         QVERIFY(resets[0].value(0).toUShort() != server->port());
     }
@@ -309,10 +319,12 @@ private slots:
         QVERIFY(f->notConnected());
         finish();
         const Capture c = read();
+        RETURN_IF_FAILED();
         QCOMPARE(c.streams().value(0).flags, QStringLiteral("S as A AR"));
         if (tshark.isEmpty())
             return;
         const auto resets = fields({"tcp.srcport"}, "tcp.flags.reset==1");
+        RETURN_IF_FAILED();
         QCOMPARE(resets.size(), 1);
         QVERIFY(resets[0].value(0).toUShort() != server->port());
     }
@@ -337,6 +349,7 @@ private slots:
         finish();
 
         const QList<Capture::Stream> streams = read().streams();
+        RETURN_IF_FAILED();
         QCOMPARE(streams.size(), 2);
         QVERIFY(streams[0].clientPort != streams[1].clientPort);
         QCOMPARE(streams[0].fromClient + '|' + streams[0].fromServer, QByteArray("first|one"));
@@ -345,6 +358,7 @@ private slots:
         if (tshark.isEmpty())
             return;
         const auto synStreams = fields({"tcp.stream"}, "tcp.flags.syn==1 && tcp.flags.ack==0");
+        RETURN_IF_FAILED();
         QCOMPARE(synStreams, (QList<QByteArrayList>{{"0"}, {"1"}}));
         QCOMPARE(follow(0), (QPair<QByteArray, QByteArray>("first", "one")));
         QCOMPARE(follow(1), (QPair<QByteArray, QByteArray>("second", "two")));
@@ -366,6 +380,7 @@ private slots:
         w().btnkes->click();
         finish();
         const Capture c = read();
+        RETURN_IF_FAILED();
         const QList<Capture::Stream> streams = c.streams();
         QCOMPARE(streams.size(), 1);
         QVERIFY(!streams[0].flags.contains(QLatin1String("gap")));

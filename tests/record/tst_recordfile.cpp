@@ -2,6 +2,7 @@
 // reason, and the window goes on as without the record. And links another user planted.
 
 #include "app/records.h"
+#include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
 
@@ -28,19 +29,19 @@ class TestRecordFile : public QObject {
             std::make_unique<Records>(w, kind == u"capture" ? path : QString(), kind == u"log" ? path : QString());
         w.cmb2->SetText(server.portText());
         w.btnbaglan->click();
-        [&] { QVERIFY(spinUntil([&] { return f.connected(); })); }();
-        [&] { QVERIFY(server.waitForClient()); }();
+        VERIFY_OR_RETURN(spinUntil([&] { return f.connected(); }), {});
+        VERIFY_OR_RETURN(server.waitForClient(), {});
         w.ch1->setChecked(false);
         const QByteArray text(payload, 'x');
         for (int i = 0; i < 4; ++i) {
             w.Edit1->SetText(text);
             w.btngonder->click();
             server.send(text);
-            [&] { QVERIFY(spinUntil([&] { return w.Memo2->Text().size() >= text.size() * (i + 1); })); }();
+            VERIFY_OR_RETURN(spinUntil([&] { return w.Memo2->Text().size() >= text.size() * (i + 1); }), {});
         }
-        [&] { QVERIFY(server.waitForReceived(text.size() * 4)); }();
+        VERIFY_OR_RETURN(server.waitForReceived(text.size() * 4), {});
         // The window went on: everything was sent and shown.
-        [&] { QCOMPARE(w.Memo1->Text().size(), text.size() * 4 + w.Memo1->Text().indexOf(text)); }();
+        COMPARE_OR_RETURN(w.Memo1->Text().size(), text.size() * 4 + w.Memo1->Text().indexOf(text), {});
         records.reset();
         QCoreApplication::processEvents(); // what was found during the run is said from the loop
         return f.exceptions;
@@ -71,6 +72,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QString path = dir.filePath(name);
         const QStringList said = session(kind, path);
+        RETURN_IF_FAILED();
         QCOMPARE(said.size(), 1);
         const QString prefix = QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path));
         QVERIFY2(said[0].startsWith(prefix) && said[0].size() > prefix.size(), qPrintable(said[0]));
@@ -116,6 +118,7 @@ private slots:
         // Four bursts of 1 MiB each way: each one goes to the file at once, well past the limit.
         const QStringList said = session(kind, path, 1024 * 1024);
         ::setrlimit(RLIMIT_FSIZE, &saved);
+        RETURN_IF_FAILED();
         QCOMPARE(said, QStringList{QStringLiteral("Cannot write to file \"%1\". %2").arg(path, reason)});
         if (sizeLimit > 0) {
             QFile file(path);
@@ -153,6 +156,7 @@ private slots:
         if (owner != uint(-1))
             QCOMPARE(::lchown(QFile::encodeName(link).constData(), owner, owner), 0);
         const QStringList said = session(QStringLiteral("capture"), link);
+        RETURN_IF_FAILED();
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
