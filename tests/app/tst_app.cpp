@@ -70,7 +70,10 @@ private slots:
         QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
         const CommandLine c = parseCommandLine(args);
         QCOMPARE(int(c.action), action);
-        QVERIFY2(c.text.startsWith(says) || c.text.contains(says), qPrintable(c.text));
+        if (says.isEmpty()) // a run says nothing
+            QVERIFY2(c.text.isEmpty(), qPrintable(c.text));
+        else
+            QVERIFY2(c.text.contains(says), qPrintable(c.text));
         if (action == CommandLine::Error) { // one line
             for (const QChar ch : c.text)
                 QVERIFY2(ch.unicode() >= 0x20 && ch.unicode() != 0x7F && ch.unicode() != 0x2028, qPrintable(c.text));
