@@ -5,7 +5,7 @@
 // queue are told when they leave), bytes received are what one recv read.
 //
 // A tap must not throw and must not run an event loop: it is called in the middle of the
-// connection's own work, with its lock held. A tap that fails keeps that to itself and says so
+// connection's own work (a send, a receive or a close holds the connection's lock meanwhile). A tap that fails keeps that to itself and says so
 // later, from the event loop.
 
 #include "net/platform.h"

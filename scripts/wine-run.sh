@@ -14,6 +14,17 @@ prefix=${MIRAVEN_WINDOWS_QT:-$(ls -d "$cache"/qt-*-mingw64 2>/dev/null | tail -n
 
 to_windows() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
+# A text as cmd reads it back inside double quotes: % doubled. A double quote or a line break
+# cannot be carried through a batch file: carryable refuses it (checked before the file is made).
+batch_text() { printf '%s' "${1//%/%%}"; }
+carryable() {
+    case "$1" in
+        *'"'* | *$'\n'* | *$'\r'*)
+            echo "wine-run: an argument or QT_ variable holds a double quote or a line break: $1" >&2
+            exit 2 ;;
+    esac
+}
+
 export WINEPREFIX=${WINEPREFIX:-$cache/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -31,14 +42,16 @@ case "$(basename "$program")" in
     tst_*.exe) log=$work/log.txt; set -- "$@" -o "$(to_windows "$log"),txt" ;;
 esac
 
+for a in "$program" "$@"; do carryable "$a"; done
+while IFS= read -r line; do carryable "$line"; done < <(env | grep -E '^QT_[A-Z0-9_]*=' || true)
 {
     printf '@echo off\r\n'
-    printf 'set QT_PLUGIN_PATH=%s\r\n' "$(to_windows "$prefix/plugins")"
+    printf 'set "QT_PLUGIN_PATH=%s"\r\n' "$(batch_text "$(to_windows "$prefix/plugins")")"
     while IFS='=' read -r name value; do
-        printf 'set %s=%s\r\n' "$name" "$value"
+        printf 'set "%s=%s"\r\n' "$name" "$(batch_text "$value")"
     done < <(env | grep -E '^QT_[A-Z0-9_]*=' || true)
-    printf '"%s"' "$(if [ -f "$program" ]; then to_windows "$program"; else echo "$program"; fi)"
-    for a in "$@"; do printf ' "%s"' "$a"; done
+    printf '"%s"' "$(batch_text "$(if [ -f "$program" ]; then to_windows "$program"; else echo "$program"; fi)")"
+    for a in "$@"; do printf ' "%s"' "$(batch_text "$a")"; done
     printf '\r\nexit /b %%ERRORLEVEL%%\r\n'
 } > "$work/run.bat"
 

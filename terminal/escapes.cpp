@@ -20,8 +20,8 @@ QByteArray decodeEscapes(const QByteArray &s)
             continue;
         }
         const QByteArray t = s.mid(i + 1, 3);
-        if (const auto v = tryStrToInt(t)) {
-            out.append(static_cast<char>(static_cast<unsigned>(*v) & 0xFFu));
+        if (sayiMi(t)) {
+            out.append(static_cast<char>(static_cast<unsigned>(*tryStrToInt(t)) & 0xFFu));
             i += 4;
         } else {
             ++i; // only the '#' is dropped

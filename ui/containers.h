@@ -25,9 +25,6 @@ class TGroupBox : public QWidget {
 public:
     TGroupBox(const QString &caption, QWidget *parent = nullptr);
     TAlignLayout *Layout() const { return m_layout; }
-    QString Caption() const { return m_caption; }
-    // The inner area in the box's own coordinates.
-    QRect InnerRect() const { return rect().adjusted(1, 14, -1, -1); }
 
 protected:
     void paintEvent(QPaintEvent *) override;

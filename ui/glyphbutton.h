@@ -17,7 +17,6 @@ public:
     bool ShowHint = false;
     int Tag = 0;
     int ImageIndex() const { return m_imageIndex; }
-    int Margin() const { return m_margin; }
 
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
 
