@@ -5,9 +5,8 @@
 #include "core/guard.h"
 #include "terminal/fmain.h"
 #include "terminal/settings.h"
-#include "tests/support/childlimits.h"
+#include "tests/support/testsystem.h"
 #include "tests/support/files.h"
-#include "tests/support/links.h"
 #include "tests/support/loopback.h"
 #include "tests/support/modal.h"
 #include "ui/edit.h"
@@ -179,9 +178,9 @@ private slots:
         QVERIFY(QDir(d).mkdir(QStringLiteral("real")));
         writeAll(d + QStringLiteral("/file"), "x");
         writeAll(d + QStringLiteral("/other"), "y");
-        const bool folderLink = makeSymbolicLink(d + QStringLiteral("/real"), d + QStringLiteral("/link"));
-        const bool fileLink = makeSymbolicLink(d + QStringLiteral("/file"), d + QStringLiteral("/alias"));
-        const bool hardLink = makeHardLink(d + QStringLiteral("/file"), d + QStringLiteral("/hard"));
+        const bool folderLink = testsystem::makeSymbolicLink(d + QStringLiteral("/real"), d + QStringLiteral("/link"));
+        const bool fileLink = testsystem::makeSymbolicLink(d + QStringLiteral("/file"), d + QStringLiteral("/alias"));
+        const bool hardLink = testsystem::makeHardLink(d + QStringLiteral("/file"), d + QStringLiteral("/hard"));
         struct Case {
             const char *what;
             QString capture, log;
@@ -222,7 +221,7 @@ private slots:
         constexpr qint64 kLimit = 1000000;
         LoopbackServer server;
         QProcess run;
-        if (!limitFileSize(run, kLimit))
+        if (!testsystem::limitFileSize(run, kLimit))
             QSKIP("this system has no file-size limit for a process");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

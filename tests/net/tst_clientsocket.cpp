@@ -1,6 +1,6 @@
 #include "core/guard.h"
 #include "tests/support/loopback.h"
-#include "tests/support/processinfo.h"
+#include "tests/support/testsystem.h"
 #include "net/clientsocket.h"
 #include "net/wsaerrors.h"
 
@@ -695,9 +695,9 @@ private slots:
         }
         QVERIFY(spinUntil([&] { return server.acceptedCount() == 100 && server.openClientCount() == 0; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const int before = openHandleCount();
+        const int before = testsystem::openHandleCount();
         QVERIFY(before > 0); // this system tells its handles
-        const long rssBefore = residentKiB();
+        const long rssBefore = testsystem::residentKiB();
         for (int i = 0; i < 1000; ++i) {
             cs.SetActive(true);
             QVERIFY(spinUntil([&] { return cs.Active(); }));
@@ -707,14 +707,14 @@ private slots:
         QCOMPARE(platform().openSocketCount(), 0);
         QVERIFY(spinUntil([&] { return server.acceptedCount() == 1100 && server.openClientCount() == 0; }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const long rssAfter = residentKiB();
+        const long rssAfter = testsystem::residentKiB();
         qInfo("1000 cycles: %d handles before, resident %ld KiB before, %ld KiB after", before, rssBefore, rssAfter);
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back on purpose
         // Allocator noise stays well under this; a leak of a kilobyte per cycle would not.
         QVERIFY2(rssAfter - rssBefore < 1024, qPrintable(QString::number(rssAfter - rssBefore)));
 #endif
         // The server's ends are closed; a handle we leaked would still be open.
-        QCOMPARE(openHandleCount(), before);
+        QCOMPARE(testsystem::openHandleCount(), before);
     }
 };
 

@@ -14,7 +14,7 @@
 #include "net/wsaerrors.h"
 #include "tests/support/checks.h"
 #include "tests/support/loopback.h"
-#include "tests/support/resetsocket.h"
+#include "tests/support/testsystem.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -9,6 +9,7 @@
 #include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
+#include "tests/support/testsystem.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -133,9 +134,8 @@ private slots:
         // Installed by scripts/install-deps.sh; a Windows build under Wine cannot run it, and
         // is checked by the reader alone.
         tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
-#ifndef Q_OS_WIN
-        QVERIFY2(!tshark.isEmpty(), "tshark is not installed (scripts/install-deps.sh installs it)");
-#endif
+        if (testsystem::buildMachineToolsRun())
+            QVERIFY2(!tshark.isEmpty(), "tshark is not installed (scripts/install-deps.sh installs it)");
     }
     void init()
     {

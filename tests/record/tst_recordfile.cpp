@@ -5,15 +5,12 @@
 #include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
+#include "tests/support/testsystem.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QTest>
 
-#ifndef Q_OS_WIN
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 class TestRecordFile : public QObject {
     Q_OBJECT
@@ -53,11 +50,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason"); // as the system words it here; empty: any
-#ifdef Q_OS_WIN
-        const QString isFolder, missing;
-#else
-        const QString isFolder = QStringLiteral("Is a directory"), missing = QStringLiteral("No such file or directory");
-#endif
+        const QString isFolder = testsystem::folderInPlaceText(), missing = testsystem::missingFolderText();
         for (const char *kind : {"capture", "log"}) {
             QTest::addRow("%s: a folder in its place", kind) << kind << "folder" << isFolder;
             QTest::addRow("%s: its folder missing", kind) << kind << "missing/run.x" << missing;
@@ -86,21 +79,20 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("sizeLimit"); // 0: none
         QTest::addColumn<QString>("reason");
-#ifdef Q_OS_WIN
-        QSKIP("/dev/full and file size limits are tried on Linux");
-#else
+        const QString full = testsystem::alwaysFullDevice();
         for (const char *kind : {"capture", "log"}) {
-            QTest::addRow("%s: no space left from the start", kind)
-                << kind << "/dev/full" << qint64(0) << "No space left on device";
+            if (!full.isEmpty())
+                QTest::addRow("%s: no space left from the start", kind)
+                    << kind << full << qint64(0) << "No space left on device";
             // The limit is reached in the middle of the run, as a disk fills during a flood.
             QTest::addRow("%s: full in the middle of the run", kind)
                 << kind << "" << qint64(32 * 1024) << "File too large";
         }
-#endif
     }
+    // What the program does itself at the limit is tried on the real program in a child process
+    // (tst_app); here the record's message.
     void aFileThatCannotBeWrittenIsSaidOnce()
     {
-#ifndef Q_OS_WIN
         QFETCH(QString, kind);
         QFETCH(QString, path);
         QFETCH(qint64, sizeLimit);
@@ -108,23 +100,18 @@ private slots:
         QTemporaryDir dir;
         if (path.isEmpty())
             path = dir.filePath(QStringLiteral("run.x"));
-        struct rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        if (sizeLimit > 0) {
-            struct rlimit limit = saved;
-            limit.rlim_cur = rlim_t(sizeLimit);
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        }
+        if (sizeLimit > 0 && !testsystem::limitOwnFileSize(sizeLimit))
+            QSKIP("this system has no file-size limit for a process; tried on Linux");
         // Four bursts of 1 MiB each way: each one goes to the file at once, well past the limit.
         const QStringList said = session(kind, path, 1024 * 1024);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
+        if (sizeLimit > 0)
+            testsystem::restoreOwnFileSize();
         RETURN_IF_FAILED();
         QCOMPARE(said, QStringList{QStringLiteral("Cannot write to file \"%1\". %2").arg(path, reason)});
         if (sizeLimit > 0) {
             QFile file(path);
             QVERIFY(file.size() > 0 && file.size() <= sizeLimit);
         }
-#endif
     }
 
     // A link in the record's place is followed only when it is the user's or root's own.
@@ -137,13 +124,8 @@ private slots:
     }
     void linksOfOtherUsersAreNotFollowed()
     {
-#ifdef Q_OS_WIN
-        QSKIP("links and their owners are tried on Linux");
-#else
         QFETCH(uint, owner);
         QFETCH(bool, followed);
-        if (owner != uint(-1) && ::geteuid() != 0)
-            QSKIP("making a link of another user needs root");
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("victim"));
         {
@@ -152,9 +134,10 @@ private slots:
             f.write("keep me");
         }
         const QString link = dir.filePath(QStringLiteral("run.pcapng"));
-        QVERIFY(QFile::link(target, link));
-        if (owner != uint(-1))
-            QCOMPARE(::lchown(QFile::encodeName(link).constData(), owner, owner), 0);
+        if (!testsystem::makeSymbolicLink(target, link))
+            QSKIP("this system makes no symbolic links here; tried on Linux");
+        if (owner != uint(-1) && !testsystem::giveLinkTo(link, owner))
+            QSKIP("giving a link to another user needs the administrator");
         const QStringList said = session(QStringLiteral("capture"), link);
         RETURN_IF_FAILED();
         QFile f(target);
@@ -169,7 +152,6 @@ private slots:
             QCOMPARE(said, QStringList{QStringLiteral("Cannot create file \"%1\". %2").arg(link, why)});
             QCOMPARE(content, QByteArray("keep me"));
         }
-#endif
     }
 };
 

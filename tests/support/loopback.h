@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "tests/support/resetsocket.h"
+#include "tests/support/testsystem.h"
 #include "tests/support/spin.h"
 
 #include <QCoreApplication>
@@ -76,7 +76,7 @@ public:
     // Closes with a reset (RST) instead of an orderly shutdown.
     void resetClient(int i = 0)
     {
-        setResetOnClose(client(i)->socketDescriptor());
+        testsystem::setResetOnClose(client(i)->socketDescriptor());
         client(i)->abort();
     }
     bool waitForClientClosed(int i = 0)

@@ -2,6 +2,7 @@
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
 #include "tests/support/spin.h"
+#include "tests/support/testsystem.h"
 #include "ui/helpwindow.h"
 
 #include <QAbstractItemView>
@@ -116,11 +117,7 @@ private slots:
         // still remembered for the next run.
         const QString missing = dir + "/missing/out.txt";
         save(w.Kaydet1, answer, missing);
-#ifdef Q_OS_WIN
-        const QString reason = QStringLiteral("Path not found"); // the system's own words
-#else
-        const QString reason = QStringLiteral("No such file or directory");
-#endif
+        const QString reason = testsystem::missingFolderText(); // the system's own words
         QCOMPARE(f.exceptions,
                  QStringList{QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(missing), reason)});
         QVERIFY(!QFileInfo::exists(missing));
@@ -161,12 +158,12 @@ private slots:
 
     void aShortWrite()
     {
-#ifdef _WIN32
-        QSKIP("Windows has no device that is always full; tried on Linux with /dev/full");
-#endif
+        const QString full = testsystem::alwaysFullDevice();
+        if (full.isEmpty())
+            QSKIP("this system has no device that is always full; tried on Linux with /dev/full");
         // The write itself, as a full disk makes it fail.
         try {
-            writePaneFile(QStringLiteral("/dev/full"), "abc");
+            writePaneFile(full, "abc");
             QFAIL("no exception");
         } catch (const EWriteError &e) {
             QCOMPARE(QByteArray(e.what()), QByteArray("Stream write error"));

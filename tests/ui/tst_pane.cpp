@@ -1,6 +1,7 @@
 #include "ui/decimaltext.h"
 #include "ui/fonts.h"
 #include "ui/pane.h"
+#include "tests/support/testsystem.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -207,11 +208,7 @@ private slots:
         pane.Select(1, 5);
         QCOMPARE(pane.SelectedText(), QByteArray("b\r\n\xFE\xF0"));
         pane.CopySelection();
-#ifdef Q_OS_WIN
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\r\nşğ")); // Windows text keeps CR LF
-#else
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\nşğ"));
-#endif
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b") + testsystem::clipboardLineBreak() + QStringLiteral("şğ"));
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(pane.SelLength(), pane.Text().size());
     }

@@ -1,6 +1,0 @@
-#include "tests/support/childlimits.h"
-
-bool limitFileSize(QProcess &, qint64)
-{
-    return false;
-}

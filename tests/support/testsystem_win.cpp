@@ -1,0 +1,111 @@
+#include "tests/support/testsystem.h"
+
+#include <QDir>
+
+#include <winsock2.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <string>
+
+namespace testsystem {
+
+void setResetOnClose(qintptr socket)
+{
+    linger l{1, 0};
+    ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l);
+}
+
+bool resetsAreReported()
+{
+    // Wine's ntdll has a function of its own that Windows' has not.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
+}
+
+bool makeSymbolicLink(const QString &, const QString &)
+{
+    // Making one needs a privilege or developer mode, and Wine makes them its own way: the
+    // cases through symbolic links are tried on POSIX systems.
+    return false;
+}
+
+bool makeHardLink(const QString &target, const QString &link)
+{
+    const std::wstring t = QDir::toNativeSeparators(target).toStdWString();
+    const std::wstring l = QDir::toNativeSeparators(link).toStdWString();
+    return ::CreateHardLinkW(l.c_str(), t.c_str(), nullptr) != 0;
+}
+
+bool giveLinkTo(const QString &, uint)
+{
+    return false;
+}
+
+bool limitFileSize(QProcess &, qint64)
+{
+    return false;
+}
+
+bool limitOwnFileSize(qint64)
+{
+    return false;
+}
+
+void restoreOwnFileSize()
+{
+}
+
+QString alwaysFullDevice()
+{
+    return {};
+}
+
+int openHandleCount()
+{
+    DWORD count = 0;
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &count))
+        return -1;
+    return int(count);
+}
+
+long residentKiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return long(counters.WorkingSetSize / 1024);
+}
+
+QString missingFolderText()
+{
+    return QStringLiteral("Path not found");
+}
+
+QString folderInPlaceText()
+{
+    return {}; // Windows and Wine word it differently
+}
+
+QString clipboardLineBreak()
+{
+    return QStringLiteral("\r\n"); // Windows text keeps CR LF
+}
+
+const char *perUserVariable()
+{
+    return "APPDATA";
+}
+
+QString perUserFolder()
+{
+    return QStringLiteral("Miraven");
+}
+
+bool buildMachineToolsRun()
+{
+    return false; // a Windows build under Wine cannot start the build machine's programs
+}
+
+} // namespace testsystem
