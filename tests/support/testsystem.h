@@ -51,6 +51,8 @@ QString clipboardLineBreak();
 // The variable that places the per-user settings, and the folder under it that holds them.
 const char *perUserVariable();
 QString perUserFolder();
+// Where the per-user settings go under the home folder when the variable is not set.
+QString perUserDefaultUnderHome();
 
 // Whether the build machine's own tools (tshark, setpriv) can be run from the tests.
 bool buildMachineToolsRun();

@@ -117,6 +117,11 @@ QString perUserFolder()
     return QStringLiteral("miraven");
 }
 
+QString perUserDefaultUnderHome()
+{
+    return QStringLiteral(".config");
+}
+
 bool buildMachineToolsRun()
 {
     return true;

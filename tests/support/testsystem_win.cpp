@@ -103,6 +103,11 @@ QString perUserFolder()
     return QStringLiteral("Miraven");
 }
 
+QString perUserDefaultUnderHome()
+{
+    return QStringLiteral("AppData/Roaming");
+}
+
 bool buildMachineToolsRun()
 {
     return false; // a Windows build under Wine cannot start the build machine's programs
