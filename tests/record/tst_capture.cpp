@@ -3,6 +3,8 @@
 // typed with escapes, resets and several connections.
 
 #include "app/records.h"
+#include "record/capture.h"
+#include "record/pcapng.h"
 #include "net/platform.h"
 #include "net/wsaerrors.h"
 #include "tests/record/capturereader.h"
@@ -232,6 +234,40 @@ private slots:
         QCOMPARE(capinfos.exitCode(), 0);
         const QByteArray out = capinfos.readAllStandardOutput();
         QVERIFY2(out.contains("Capture application: " + c.application), out.constData());
+    }
+
+    // The connection comment holds the host as it was given, "%1" and all.
+    void aHostWithPercentSignsStaysAsItIs()
+    {
+        finish();
+        const QByteArray application =
+            QCoreApplication::applicationName().toUtf8() + ' ' + QCoreApplication::applicationVersion().toUtf8();
+        {
+            CaptureRecorder recorder(application);
+            QVERIFY(recorder.create(capturePath));
+            net::SockAddrIn local, remote;
+            local.addr = remote.addr = qToBigEndian<quint32>(0x7F000001);
+            local.port = qToBigEndian<quint16>(40000);
+            remote.port = qToBigEndian<quint16>(502);
+            recorder.connected(local, remote, "plc%1%2.local");
+        }
+        const Capture c = read();
+        RETURN_IF_FAILED();
+        QCOMPARE(c.segments.value(0).comment,
+                 application + ": connection to plc%1%2.local port 502, 127.0.0.1:40000 to 127.0.0.1:502");
+    }
+
+    // A comment longer than an option holds is cut before a whole character, never inside one.
+    void aLongCommentIsCutOnACharacter()
+    {
+        for (const QByteArray &lead : {QByteArray(), QByteArray("a"), QByteArray("ab"), QByteArray("abc")}) {
+            const QByteArray comment = lead + QStringLiteral("ğ€").repeated(30000).toUtf8(); // 2 and 3 bytes
+            const pcapng::PacketFrame frame = pcapng::packetFrame(0, 0, 0, comment);
+            const QByteArray value = capturereader::option(frame.tail, 1);
+            QVERIFY(value.size() > 0xFFFC - 3 && value.size() <= 0xFFFC);
+            QVERIFY(comment.startsWith(value));
+            QCOMPARE(QString::fromUtf8(value).toUtf8(), value); // whole characters only
+        }
     }
 
     void aResetByThePeerShowsAsRst()

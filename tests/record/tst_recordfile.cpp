@@ -2,6 +2,7 @@
 // reason, and the window goes on as without the record. And links another user planted.
 
 #include "app/records.h"
+#include "record/trafficlog.h"
 #include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
@@ -112,6 +113,24 @@ private slots:
             QFile file(path);
             QVERIFY(file.size() > 0 && file.size() <= sizeLimit);
         }
+    }
+
+    // A record that ends before the loop could say its failure (the last write at the end of
+    // the run fails): said once all the same, at the end.
+    void aFailureFoundAtTheEndIsSaid()
+    {
+        const QString full = testsystem::alwaysFullDevice();
+        if (full.isEmpty())
+            QSKIP("this system has no device that is always full; tried on Linux with /dev/full");
+        MainWindowFixture f;
+        {
+            TrafficLog log;
+            QVERIFY(log.create(full));
+            log.status("the last line");
+        } // ended at once, no event loop in between
+        QCOMPARE(f.exceptions, QStringList{QStringLiteral("Cannot write to file \"%1\". No space left on device").arg(full)});
+        QCoreApplication::processEvents();
+        QCOMPARE(f.exceptions.size(), 1); // and nothing said twice
     }
 
     // A link in the record's place is followed only when it is the user's or root's own.
