@@ -1,5 +1,6 @@
 #include "net/platform.h"
 #include "net/wsaerrors.h"
+#include "tests/support/bytes.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
 #include "tests/support/modal.h"
@@ -8,16 +9,6 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QTest>
-
-namespace {
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-} // namespace
 
 class TestSendReceive : public QObject {
     Q_OBJECT

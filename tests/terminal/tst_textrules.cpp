@@ -2,19 +2,10 @@
 // send box decodes them, decimal lines as the decimal pane shows arrivals. No window needed.
 
 #include "terminal/escapes.h"
+#include "tests/support/bytes.h"
 #include "ui/decimaltext.h"
 
 #include <QTest>
-
-namespace {
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-} // namespace
 
 class TestTextRules : public QObject {
     Q_OBJECT
