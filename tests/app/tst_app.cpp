@@ -355,7 +355,7 @@ private slots:
         });
         {
             TfMain fMain;
-            QCOMPARE(answer.texts, QStringList{"Unable to write to " + settings::settingsFilePath() + "."});
+            QCOMPARE(answer.texts, QStringList{"Unable to write to " + QDir::toNativeSeparators(settings::settingsFilePath()) + "."});
             QCOMPARE(title, applicationTitle());
             QCOMPARE(title, QStringLiteral("tst_app"));
             QCOMPARE(icon, QMessageBox::Critical);

@@ -696,7 +696,6 @@ private slots:
         QVERIFY(spinUntil([&] { return server.acceptedCount() == 100 && server.openClientCount() == 0; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int before = testsystem::openHandleCount();
-        QVERIFY(before > 0); // this system tells its handles
         const long rssBefore = testsystem::residentKiB();
         for (int i = 0; i < 1000; ++i) {
             cs.SetActive(true);
@@ -713,7 +712,10 @@ private slots:
         // Allocator noise stays well under this; a leak of a kilobyte per cycle would not.
         QVERIFY2(rssAfter - rssBefore < 1024, qPrintable(QString::number(rssAfter - rssBefore)));
 #endif
-        // The server's ends are closed; a handle we leaked would still be open.
+        // The server's ends are closed; a handle we leaked would still be open. (Wine does not
+        // tell a process's handles; the platform's own count above holds there.)
+        if (before < 0)
+            QSKIP("this system does not tell a process's handles");
         QCOMPARE(testsystem::openHandleCount(), before);
     }
 };

@@ -45,9 +45,6 @@ long residentKiB();
 QString missingFolderText();
 QString folderInPlaceText();
 
-// How the clipboard gives back a copied line break.
-QString clipboardLineBreak();
-
 // The variable that places the per-user settings, and the folder under it that holds them.
 const char *perUserVariable();
 QString perUserFolder();

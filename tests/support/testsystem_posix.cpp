@@ -102,11 +102,6 @@ QString folderInPlaceText()
     return QStringLiteral("Is a directory");
 }
 
-QString clipboardLineBreak()
-{
-    return QStringLiteral("\n");
-}
-
 const char *perUserVariable()
 {
     return "XDG_CONFIG_HOME";

@@ -64,8 +64,9 @@ QString alwaysFullDevice()
 
 int openHandleCount()
 {
+    // A process always holds handles: none told (as under Wine) is not told at all.
     DWORD count = 0;
-    if (!::GetProcessHandleCount(::GetCurrentProcess(), &count))
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &count) || count == 0)
         return -1;
     return int(count);
 }
@@ -86,11 +87,6 @@ QString missingFolderText()
 QString folderInPlaceText()
 {
     return {}; // Windows and Wine word it differently
-}
-
-QString clipboardLineBreak()
-{
-    return QStringLiteral("\r\n"); // Windows text keeps CR LF
 }
 
 const char *perUserVariable()

@@ -263,7 +263,7 @@ private slots:
         MainWindowFixture f;
         QVERIFY(QDir().mkpath(f.settingsPath()));
         f.open();
-        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + f.settingsPath()});
+        QCOMPARE(f.exceptions, QStringList{"Unable to write to " + QDir::toNativeSeparators(f.settingsPath())});
         QCOMPARE(f.window->cmb1->Text(), QByteArray("127.0.0.1"));
         QCOMPARE(f.window->cmb2->Text(), QByteArray("9988"));
     }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,7 +58,7 @@ private slots:
         } else {
             // Said once, naming what was tried, and the font in use is named.
             QCOMPARE(saying.size(), 1);
-            QVERIFY2(saying.first().contains(files.first()), qPrintable(err));
+            QVERIFY2(saying.first().contains(QDir::toNativeSeparators(files.first())), qPrintable(err));
             QVERIFY2(saying.first().contains(out.at(0)), qPrintable(err));
         }
     }

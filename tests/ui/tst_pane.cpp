@@ -1,7 +1,6 @@
 #include "ui/decimaltext.h"
 #include "ui/fonts.h"
 #include "ui/pane.h"
-#include "tests/support/testsystem.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -208,7 +207,8 @@ private slots:
         pane.Select(1, 5);
         QCOMPARE(pane.SelectedText(), QByteArray("b\r\n\xFE\xF0"));
         pane.CopySelection();
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b") + testsystem::clipboardLineBreak() + QStringLiteral("şğ"));
+        // Lines end in LF as Qt's clipboard takes them (its Windows clipboard stores CR LF).
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\nşğ"));
         QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(pane.SelLength(), pane.Text().size());
     }
