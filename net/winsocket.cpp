@@ -345,13 +345,14 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
     if (socket == kInvalidSocket || socket != FSocket)
         return;
     FOutQueue.clear(); // bytes that never reached the platform go with the connection
+    Event(snDisconnect);
     if (FConnected && !FTaps.empty()) {
-        // Closing with received bytes unread makes the system reset the connection (no FIN).
+        // Closing with received bytes unread makes the system reset the connection (no FIN);
+        // asked right before the close, so that what arrived meanwhile counts too.
         unsigned long unread = 0;
         const bool reset = platform().ioctlFionread(FSocket, &unread) == 0 && unread > 0;
         Tap([reset](net::TrafficTap *t) { t->closed(reset); });
     }
-    Event(snDisconnect);
     CheckSocketCall(platform().closesocket(FSocket) == kSocketError, "closesocket");
     FSocket = kInvalidSocket;
     FAddr = SockAddrIn{};
