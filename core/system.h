@@ -48,7 +48,8 @@ private:
 
 // Opens file for writing at path, created anew (an existing file is emptied); false with the
 // system's reason in *reason. On POSIX the path is reached without following a link another
-// user planted.
+// user planted, and from then on the file-size limit is a write error for the whole process
+// (writeErrorsAtFileSizeLimit): such a file may grow without bound.
 bool createForWriting(QFile &file, const QString &path, QString *reason);
 
 // Whether two names reach one file: the same file by two spellings, through a link, or as two
