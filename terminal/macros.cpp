@@ -3,9 +3,19 @@
 
 #include "terminal/fmain.h"
 
+#include "core/codepage.h"
 #include "terminal/settings.h"
 #include "ui/glyphbutton.h"
 #include "ui/inputbox.h"
+
+namespace {
+// A macro's text is its button's hint, and what a screen reader says of the button.
+void setMacro(TGlyphButton *button, const QByteArray &text)
+{
+    button->Hint = text;
+    button->setAccessibleDescription(cp1254::toUnicode(text));
+}
+} // namespace
 
 void TfMain::LoadMacros()
 {
@@ -14,7 +24,7 @@ void TfMain::LoadMacros()
         auto *button = findChild<TGlyphButton *>(QString::fromLatin1(name));
         const QByteArray text = ayarOku("MAKRO", "MAKRO" + QByteArray::number(n), QByteArray(""));
         if (button)
-            button->Hint = text;
+            setMacro(button, text);
     }
 }
 
@@ -31,6 +41,6 @@ void TfMain::M1MouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModi
         return;
     auto *button = static_cast<TGlyphButton *>(Sender);
     const QByteArray result = InputBox(QStringLiteral("Makro"), QStringLiteral("Makro"), button->Hint);
-    button->Hint = result;
+    setMacro(button, result);
     ayarYaz("MAKRO", "MAKRO" + QByteArray::number(button->Tag), result);
 }

@@ -1,5 +1,7 @@
 #include "ui/containers.h"
 
+#include "ui/accessibility.h"
+
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
@@ -34,6 +36,8 @@ TGroupBox::TGroupBox(const QString &caption, QWidget *parent)
     m_layout->setContentsMargins(1, 14, 1, 1);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    accessibility::install(); // before anything asks for the group's interface
+    setAccessibleName(caption); // a screen reader names the group by its caption
 }
 
 void TGroupBox::paintEvent(QPaintEvent *)
@@ -55,6 +59,7 @@ TStatusBar::TStatusBar(QWidget *parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     m_grip->resize(m_grip->sizeHint());
+    accessibility::install();
 }
 
 void TStatusBar::resizeEvent(QResizeEvent *e)

@@ -77,12 +77,16 @@ MainControls buildMainWindow(QWidget *w)
     c.cmb1->SetText("127.0.0.1");
     c.cmb2 = edit(c.RzPanel1, "cmb2", QRect(198, 4, 74, editHeight));
     c.cmb2->SetText("9988");
+    // The labels name their boxes to a screen reader.
+    c.Label1->setBuddy(c.cmb1);
+    c.Label2->setBuddy(c.cmb2);
     c.RzBitBtn2 = button(c.RzPanel1, "RzBitBtn2", QStringLiteral("Temizle"), 15, 1, QRect(507, 1, 78, 30));
 
     // 2. Send bar.
     c.RzPanel2 = named(new TPanel(w), "RzPanel2");
     windowLayout->addAligned(c.RzPanel2, TAlign::Top, QRect(0, 31, 689, 34));
     c.Edit1 = edit(c.RzPanel2, "Edit1", QRect(4, 6, 357, editHeight));
+    c.Edit1->setAccessibleName(QStringLiteral("Gönderilecek metin"));
     c.Edit1->ShowHint = true;
     c.Edit1->Hint = cp1254::fromUnicode(
         QStringLiteral("Gönderilecek veri. Eğer ASCII değer göndermek isterseni #000 şeklinde giriniz."));
@@ -106,6 +110,11 @@ MainControls buildMainWindow(QWidget *w)
     }
     c.RzBitBtn1 = button(c.RzGroupBox1, "RzBitBtn1", QStringLiteral("Yardım"), 13, 0, QRect(614, 14, 74, 25));
     c.RzGroupBox1->Layout()->addAligned(c.RzBitBtn1, TAlign::Right, QRect(614, 14, 74, 25));
+    // Read in the window's order, M1 to M10, then the help button: raise() moves each to the
+    // end of the group's children, which is the order assistive technology reads them in.
+    for (TGlyphButton *m : c.M)
+        m->raise();
+    c.RzBitBtn1->raise();
 
     // 4. Sent pane.
     c.RzGroupBox2 = named(new TGroupBox(QStringLiteral("Gönderilen"), w), "RzGroupBox2");

@@ -5,6 +5,7 @@
 #include "ui/hint.h"
 #include "ui/inputbox.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QHelpEvent>
@@ -47,6 +48,9 @@ private slots:
         QCOMPARE(f.window->M[2]->Hint, QByteArray("a|b"));
         QCOMPARE(f.window->M[3]->Hint, QByteArray());
         QCOMPARE(f.window->M[9]->Hint, QByteArray("ten"));
+        // A screen reader describes each button by its macro.
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.window->M[0])->text(QAccessible::Description),
+                 QStringLiteral("AT#013"));
         // The missing MAKRO4 was added as the last line of its section; all else stays.
         QCOMPARE(f.settingsFile(), kHandEdited + "MAKRO4=\r\n");
     }
@@ -83,6 +87,8 @@ private slots:
         editMacro(f.window->M[2], answer, [](QWidget *box) { typeAndConfirm(box, QString()); });
         QCOMPARE(f.window->M[2]->Hint, QByteArray());
         QVERIFY(f.settingsFile().contains("MAKRO3=\r\n"));
+        // What a screen reader says of the button follows its macro.
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.window->M[2])->text(QAccessible::Description), QString());
 
         // A pasted line break ends what is pasted: the button and the file agree.
         editMacro(f.window->M[6], answer, [](QWidget *box) {

@@ -5,6 +5,7 @@
 #include "ui/mainwindowlayout.h"
 #include "ui/pane.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +36,51 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanupTestCase() { delete m_window; }
+
+    // What a screen reader is told of each control: its role and its name.
+    void accessibleNamesAndRoles_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("host box") << "cmb1" << int(QAccessible::EditableText) << "IP:";
+        QTest::newRow("port box") << "cmb2" << int(QAccessible::EditableText) << "Port:";
+        QTest::newRow("send box") << "Edit1" << int(QAccessible::EditableText) << "Gönderilecek metin";
+        QTest::newRow("CR LF box") << "ch1" << int(QAccessible::CheckBox) << "#13+#10";
+        QTest::newRow("connect") << "btnbaglan" << int(QAccessible::Button) << "Bağlan";
+        QTest::newRow("disconnect") << "btnkes" << int(QAccessible::Button) << "Bağlantı Kes";
+        QTest::newRow("clear") << "RzBitBtn2" << int(QAccessible::Button) << "Temizle";
+        QTest::newRow("send") << "btngonder" << int(QAccessible::Button) << "Gönder";
+        QTest::newRow("M1") << "M1" << int(QAccessible::Button) << "M1";
+        QTest::newRow("M10") << "M10" << int(QAccessible::Button) << "M10";
+        QTest::newRow("help") << "RzBitBtn1" << int(QAccessible::Button) << "Yardım";
+        QTest::newRow("macro group") << "RzGroupBox1" << int(QAccessible::Grouping) << "Makro";
+        QTest::newRow("sent group") << "RzGroupBox2" << int(QAccessible::Grouping) << "Gönderilen";
+        QTest::newRow("received group") << "RzGroupBox3" << int(QAccessible::Grouping) << "Gelen";
+        QTest::newRow("status bar") << "RzStatusBar1" << int(QAccessible::StatusBar) << "";
+    }
+    void accessibleNamesAndRoles()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        auto *w = m_window->findChild<QWidget *>(control);
+        QVERIFY(w);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        QCOMPARE(int(a->role()), role);
+        QCOMPARE(a->text(QAccessible::Name), name);
+    }
+
+    // The macro group is read as the window shows it: M1 to M10, then the help button.
+    void theMacroGroupIsReadInTheWindowsOrder()
+    {
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(c.RzGroupBox1);
+        QStringList names;
+        for (int i = 0; i < group->childCount(); ++i)
+            names << group->child(i)->text(QAccessible::Name);
+        QCOMPARE(names, (QStringList{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "Yardım"}));
+    }
 
     void geometry_data()
     {
