@@ -1,6 +1,8 @@
 #include "ui/accessibility.h"
 
 #include "ui/containers.h"
+#include "ui/pane.h"
+#include "ui/paneaccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -15,6 +17,8 @@ QAccessibleInterface *interfaceFor(const QString &, QObject *object)
         return new QAccessibleWidget(group, QAccessible::Grouping);
     if (auto *bar = dynamic_cast<TStatusBar *>(object))
         return new QAccessibleWidget(bar, QAccessible::StatusBar);
+    if (auto *pane = dynamic_cast<TPane *>(object))
+        return new PaneAccessible(pane);
     return nullptr;
 }
 

@@ -1,7 +1,9 @@
 #include "ui/pane.h"
 
 #include "core/codepage.h"
+#include "ui/accessibility.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,13 +19,14 @@
 #include <cstring>
 
 namespace {
-constexpr int kPad = 2; // text starts this far inside the pane's left edge
+constexpr int kPad = TPane::kTextPad;
 
 } // namespace
 
 TPane::TPane(QWidget *parent, std::unique_ptr<PaneModel> model, std::unique_ptr<PaneMeasure> measure)
     : QAbstractScrollArea(parent), m_model(std::move(model)), m_measure(std::move(measure)), m_viewTimer(new QTimer(this))
 {
+    accessibility::install(); // read as text by assistive technology
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(kViewDelayMs);
     connect(m_viewTimer, &QTimer::timeout, this, [this] { FlushView(); });
@@ -317,6 +320,7 @@ void TPane::mousePressEvent(QMouseEvent *e)
     if (!(e->modifiers() & Qt::ShiftModifier))
         m_anchor = m_caret;
     viewport()->update();
+    caretMovedByUser();
 }
 
 void TPane::mouseMoveEvent(QMouseEvent *e)
@@ -325,6 +329,17 @@ void TPane::mouseMoveEvent(QMouseEvent *e)
         return;
     m_caret = offsetAt(e->position().toPoint());
     viewport()->update();
+    caretMovedByUser();
+}
+
+void TPane::caretMovedByUser()
+{
+    if (!QAccessible::isActive())
+        return; // free when nobody listens
+    QAccessibleTextCursorEvent caret(this, int(m_caret));
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selection(this, int(SelStart()), int(SelStart() + SelLength()));
+    QAccessible::updateAccessibility(&selection);
 }
 
 void TPane::keyPressEvent(QKeyEvent *e)
@@ -335,6 +350,7 @@ void TPane::keyPressEvent(QKeyEvent *e)
     }
     if (e->matches(QKeySequence::SelectAll)) {
         Select(0, m_model->size());
+        caretMovedByUser();
         return;
     }
     QScrollBar *v = verticalScrollBar();
@@ -352,9 +368,10 @@ void TPane::keyPressEvent(QKeyEvent *e)
         h->setValue(0);
         return;
     case Qt::Key_End:
-        if (e->modifiers() & Qt::ControlModifier)
+        if (e->modifiers() & Qt::ControlModifier) {
             CaretToEnd();
-        else
+            caretMovedByUser();
+        } else
             h->setValue(h->maximum());
         return;
     default: break;

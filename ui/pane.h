@@ -47,6 +47,8 @@ public:
     // Brings the view up to date now instead of at the next view update.
     void FlushView();
     static constexpr int kViewDelayMs = 15;
+    // Text starts this far inside the pane's left edge.
+    static constexpr int kTextPad = 2;
     // Horizontal pixel offset of a byte within its line (for tests of the view's bookkeeping).
     qint64 XOfOffset(qsizetype offset) const;
     qint64 WidestLine() const
@@ -69,6 +71,10 @@ protected:
     void changeEvent(QEvent *) override;
 
 private:
+    friend class PaneAccessible; // reads the caret, the font and places as the view does
+    // Tells assistive technology, when one listens, that the user moved the caret or the
+    // selection.
+    void caretMovedByUser();
     void measureFont();
     void ensureMeasured() const;
     void scrollToCaret();

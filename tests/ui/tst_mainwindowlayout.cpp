@@ -58,6 +58,9 @@ private slots:
         QTest::newRow("sent group") << "RzGroupBox2" << int(QAccessible::Grouping) << "Gönderilen";
         QTest::newRow("received group") << "RzGroupBox3" << int(QAccessible::Grouping) << "Gelen";
         QTest::newRow("status bar") << "RzStatusBar1" << int(QAccessible::StatusBar) << "";
+        QTest::newRow("sent pane") << "Memo1" << int(QAccessible::EditableText) << "Gönderilen";
+        QTest::newRow("received text") << "Memo2" << int(QAccessible::EditableText) << "Gelen metin";
+        QTest::newRow("received decimals") << "Memo3" << int(QAccessible::EditableText) << "Gelen ondalık";
     }
     void accessibleNamesAndRoles()
     {

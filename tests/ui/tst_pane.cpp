@@ -2,6 +2,7 @@
 #include "ui/fonts.h"
 #include "ui/pane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -160,6 +161,60 @@ private slots:
             QVERIFY2(pane.viewport()->grab().toImage() == controlImage, qPrintable(QString::number(uchar(undefined), 16)));
             QCOMPARE(pane.Text(), QByteArray("A") + undefined + "B"); // the byte is kept as it came
         }
+    }
+
+    // What a screen reader reads of a pane: the bytes one for one as the characters drawn (a box
+    // for control and undefined bytes), lines with their breaks, words, the caret, the
+    // selection, and places on the screen.
+    void readAsTextByAssistiveTechnology()
+    {
+        TTextPane pane;
+        pane.resize(300, 100);
+        const QByteArray text = "ab cd\r\n\x81\xDE\x01\tz\r\nlast";
+        pane.SetText(text);
+        pane.FlushView();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&pane);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QVERIFY(a->state().readOnly && a->state().multiLine);
+        QAccessibleTextInterface *t = a->textInterface();
+        QVERIFY(t);
+        const QString box(QChar(char16_t(0x25A1)));
+        const QString line1 = QStringLiteral("ab cd\r\n"), line2 = box + QStringLiteral("Ş") + box + QStringLiteral("\tz\r\n");
+        QCOMPARE(t->characterCount(), int(text.size()));
+        QCOMPARE(t->text(0, t->characterCount()), line1 + line2 + QStringLiteral("last"));
+        int s = -1, e = -1;
+        QCOMPARE(t->textAtOffset(1, QAccessible::LineBoundary, &s, &e), line1);
+        QCOMPARE(QPair(s, e), QPair(0, 7));
+        QCOMPARE(t->textAtOffset(8, QAccessible::LineBoundary, &s, &e), line2);
+        QCOMPARE(t->textAfterOffset(1, QAccessible::LineBoundary, &s, &e), line2);
+        QCOMPARE(t->textBeforeOffset(8, QAccessible::LineBoundary, &s, &e), line1);
+        QCOMPARE(t->textAtOffset(int(text.size()) - 1, QAccessible::LineBoundary, &s, &e), QStringLiteral("last"));
+        QCOMPARE(t->textAtOffset(4, QAccessible::WordBoundary, &s, &e), QStringLiteral("cd"));
+        QCOMPARE(QPair(s, e), QPair(3, 5));
+        QCOMPARE(t->textAtOffset(7, QAccessible::CharBoundary, &s, &e), box); // 0x81, undefined
+        QCOMPARE(t->textAtOffset(8, QAccessible::CharBoundary, &s, &e), QStringLiteral("Ş"));
+
+        pane.Select(3, 2);
+        QCOMPARE(t->selectionCount(), 1);
+        t->selection(0, &s, &e);
+        QCOMPARE(QPair(s, e), QPair(3, 5));
+        QCOMPARE(t->cursorPosition(), 5);
+        t->setSelection(0, 0, 2);
+        QCOMPARE(pane.SelectedText(), QByteArray("ab"));
+        t->setCursorPosition(4);
+        QCOMPARE(QPair(pane.SelStart(), pane.SelLength()), QPair(qsizetype(4), qsizetype(0)));
+        QCOMPARE(t->selectionCount(), 0);
+
+        const QRect r = t->characterRect(9); // the box of byte 1 on the second line
+        QVERIFY(r.width() > 0 && r.height() > 0);
+        QCOMPARE(t->offsetAtPoint(r.center()), 9);
+
+        TDecimalPane decimal;
+        decimal.AddDecimalLine("Hi");
+        QAccessibleTextInterface *d = QAccessible::queryAccessibleInterface(&decimal)->textInterface();
+        QCOMPARE(d->text(0, d->characterCount()), QString::fromLatin1(decimal.Text()));
+        QVERIFY(d->text(0, d->characterCount()).startsWith(QLatin1String("72-105-")));
     }
 
     void positionsOfLongLines()
