@@ -77,10 +77,16 @@ MainControls buildMainWindow(QWidget *w)
     c.cmb1->SetText("127.0.0.1");
     c.cmb2 = edit(c.RzPanel1, "cmb2", QRect(198, 4, 74, editHeight));
     c.cmb2->SetText("9988");
-    // The labels name their boxes to a screen reader.
+    c.RzBitBtn2 = button(c.RzPanel1, "RzBitBtn2", QStringLiteral("Temizle"), 15, 1, QRect(507, 1, 78, 30));
+    // The labels name their boxes to a screen reader, which reads the bar from left to right
+    // (raise() moves each control to the end of the bar's children, the order it reads in).
     c.Label1->setBuddy(c.cmb1);
     c.Label2->setBuddy(c.cmb2);
-    c.RzBitBtn2 = button(c.RzPanel1, "RzBitBtn2", QStringLiteral("Temizle"), 15, 1, QRect(507, 1, 78, 30));
+    for (QWidget *control : {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.cmb1),
+                             static_cast<QWidget *>(c.Label2), static_cast<QWidget *>(c.cmb2),
+                             static_cast<QWidget *>(c.btnbaglan), static_cast<QWidget *>(c.btnkes),
+                             static_cast<QWidget *>(c.RzBitBtn2)})
+        control->raise();
 
     // 2. Send bar.
     c.RzPanel2 = named(new TPanel(w), "RzPanel2");

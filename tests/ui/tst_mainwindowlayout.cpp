@@ -75,14 +75,21 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), name);
     }
 
-    // The macro group is read as the window shows it: M1 to M10, then the help button.
-    void theMacroGroupIsReadInTheWindowsOrder()
+    // The bars are read as the window shows them, left to right: the connection bar, and the
+    // macro group M1 to M10, then the help button.
+    void theBarsAreReadInTheWindowsOrder()
     {
-        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(c.RzGroupBox1);
-        QStringList names;
-        for (int i = 0; i < group->childCount(); ++i)
-            names << group->child(i)->text(QAccessible::Name);
-        QCOMPARE(names, (QStringList{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "Yardım"}));
+        const auto names = [](QWidget *container) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(container);
+            QStringList out;
+            for (int i = 0; i < a->childCount(); ++i)
+                out << a->child(i)->text(QAccessible::Name);
+            return out;
+        };
+        QCOMPARE(names(c.RzPanel1),
+                 (QStringList{"IP:", "IP:", "Port:", "Port:", "Bağlan", "Bağlantı Kes", "Temizle"}));
+        QCOMPARE(names(c.RzGroupBox1),
+                 (QStringList{"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9", "M10", "Yardım"}));
     }
 
     void geometry_data()
