@@ -1,14 +1,11 @@
-// Program entry: the application object, the main window, the hidden help window, the message
-// loop.
+// Program entry: the command line, the application object, the run (records, main window, hidden
+// help window), the message loop.
 
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/exceptionbox.h"
-#include "app/records.h"
-#include "terminal/fmain.h"
-#include "ui/edit.h"
+#include "app/program.h"
 #include "ui/glyphbutton.h"
-#include "ui/helpwindow.h"
 #include "ui/windowplace.h"
 
 #include <QScreen>
@@ -26,21 +23,8 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     installExceptionBox();
 
-    // The traffic records, made before the window so that they outlive it: the window's end
-    // closes its connection, and that end is recorded. A file that cannot be made is said once
-    // the loop runs.
-    Records records(start.capture, start.log);
-
-    TfMain fMain;
-    TfHelp fHelp(&fMain);
-    fMain.SetHelpWindow(&fHelp);
-
-    // A host and a port given on the command line are in the boxes as if typed (not stored).
-    if (start.host)
-        fMain.cmb1->SetText(*start.host);
-    if (start.port)
-        fMain.cmb2->SetText(*start.port);
-    records.attach(fMain);
+    Program program(start);
+    TfMain &fMain = program.window();
     fMain.show();
     if (const QScreen *screen = fMain.screen())
         centreFrame(&fMain, screen->availableGeometry());

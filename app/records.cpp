@@ -12,11 +12,12 @@ Records::Records(const QString &capturePath, const QString &logPath)
         const QByteArray application =
             (QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion()).toUtf8();
         m_capture = std::make_unique<CaptureRecorder>(application);
-        m_captureMade = m_capture->create(capturePath); // a failure is said once the loop runs
+        // A file that cannot be made is said once the loop runs; its record then takes nothing.
+        m_capture->create(capturePath);
     }
     if (!logPath.isEmpty()) {
         m_log = std::make_unique<TrafficLog>();
-        m_logMade = m_log->create(logPath);
+        m_log->create(logPath);
     }
 }
 
@@ -29,9 +30,9 @@ Records::Records(TfMain &window, const QString &capturePath, const QString &logP
 void Records::attach(TfMain &window)
 {
     m_window = &window;
-    if (m_captureMade)
+    if (m_capture)
         window.CS1.Socket()->AddTap(m_capture.get());
-    if (m_logMade) {
+    if (m_log) {
         window.CS1.Socket()->AddTap(m_log.get());
         window.OnStatusLine = [log = m_log.get()](const QByteArray &line) { log->status(line); };
     }

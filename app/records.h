@@ -3,10 +3,9 @@
 // traffic log of the main window's connection, and the log's status lines. A file that cannot
 // be created is said once and the run goes on without it.
 //
-// The records must outlive the window's connection: the window's end closes the connection,
-// and that end (FIN or RST, the disconnected status line) belongs in them. So the program makes
-// the records first and attaches the window to them; a window that ends first simply leaves
-// them, one that is still there when they end is detached.
+// The records must outlive the window's connection (see program.h): they are made first and the
+// window is attached to them; a window that ends first simply leaves them, one that is still
+// there when they end is detached.
 
 #include <QPointer>
 #include <QString>
@@ -32,6 +31,4 @@ private:
     QPointer<TfMain> m_window;
     std::unique_ptr<CaptureRecorder> m_capture;
     std::unique_ptr<TrafficLog> m_log;
-    bool m_captureMade = false;
-    bool m_logMade = false;
 };

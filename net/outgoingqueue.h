@@ -9,7 +9,6 @@
 #include <QByteArrayView>
 
 #include <deque>
-#include <functional>
 
 namespace net {
 
@@ -30,13 +29,32 @@ public:
     // nothing: send returns how many of the bytes it took (0 to all), or a negative number when
     // it took none (no room, or a failure the caller then looks at). What was taken leaves the
     // queue; the result is send's last answer, or 0 when nothing was waiting.
-    using Send = std::function<qint64(QByteArrayView bytes)>;
-    qint64 flush(const Send &send);
+    template <typename Send>
+    qint64 flush(Send &&send);
 
 private:
+    // What the first chunk still holds, at most 1 GiB (the platform's count is an int).
+    QByteArrayView front() const;
+    // The first n bytes of front() were taken.
+    void taken(qsizetype n);
+
     std::deque<QByteArray> m_chunks; // in order; the first is sent from m_head
     qsizetype m_head = 0;
     qint64 m_bytes = 0;
 };
+
+template <typename Send>
+qint64 OutgoingQueue::flush(Send &&send)
+{
+    qint64 last = 0;
+    while (!m_chunks.empty()) {
+        const QByteArrayView rest = front();
+        last = send(rest);
+        if (last <= 0)
+            return last;
+        taken(qMin<qsizetype>(qsizetype(last), rest.size()));
+    }
+    return last;
+}
 
 } // namespace net

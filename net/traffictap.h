@@ -5,8 +5,8 @@
 // queue are told when they leave), bytes received are what one recv read.
 //
 // A tap must not throw and must not run an event loop: it is called in the middle of the
-// connection's own work (a send, a receive or a close holds the connection's lock meanwhile). A tap that fails keeps that to itself and says so
-// later, from the event loop.
+// connection's own work (a send, a receive or a close holds the connection's lock meanwhile).
+// A tap that fails keeps that to itself and says so later, from the event loop.
 
 #include "net/platform.h"
 

@@ -52,8 +52,9 @@ const char *name(Direction d)
     return "        ";
 }
 
-// Timestamp (23), two blanks, direction (8), two blanks, count (8, right-aligned), two blanks.
-constexpr int kPrefix = 23 + 2 + 8 + 2 + 8 + 2;
+// Timestamp, two blanks, direction (8), two blanks, count (8, right-aligned), two blanks.
+constexpr int kStampWidth = 23; // yyyy-MM-dd HH:mm:ss.zzz for the years 1 to 9999
+constexpr int kPrefix = kStampWidth + 2 + 8 + 2 + 8 + 2;
 constexpr int kHexWidth = kBytesPerLine * 3 - 1;
 // The longest line: prefix, hex column and its two blanks, text (3 bytes a character), '\n'.
 constexpr int kMaxLine = kPrefix + kHexWidth + 2 + kBytesPerLine * 3 + 1;
@@ -74,12 +75,11 @@ char *putText(char *out, QByteArrayView bytes)
 QByteArray entry(const QDateTime &when, Direction direction, QByteArrayView bytes)
 {
     const qsizetype rows = qMax<qsizetype>(1, (bytes.size() + kBytesPerLine - 1) / kBytesPerLine);
-    // A moment outside the years 1 to 9999 has a longer stamp than the 23 characters counted in
-    // kPrefix.
+    // A moment outside the years 1 to 9999 has a longer stamp than kStampWidth.
     const QByteArray stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
     // Every line fits in kMaxLine (a status line's text, three bytes a character, in the room of
     // its rows); putText may write up to 3 bytes past the last character.
-    QByteArray out(rows * kMaxLine + qMax<qsizetype>(stamp.size() - 23, 0) + 4, Qt::Uninitialized);
+    QByteArray out(rows * kMaxLine + qMax<qsizetype>(stamp.size() - kStampWidth, 0) + 4, Qt::Uninitialized);
     char *p = out.data();
     p = std::copy(stamp.begin(), stamp.end(), p);
     p = std::copy_n("  ", 2, p);

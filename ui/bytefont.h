@@ -25,7 +25,8 @@ public:
     // Advances alone, with nothing to draw: for measuring.
     explicit ByteFont(const Advances &advance);
 
-    // The character a byte is drawn as (a tab: its first blank).
+    // The character a byte is drawn as (a tab stays a tab: it is measured as four blanks and
+    // draws nothing).
     static QChar displayChar(unsigned char b);
 
     Advances advance{};

@@ -82,10 +82,8 @@ MainControls buildMainWindow(QWidget *w)
     // (raise() moves each control to the end of the bar's children, the order it reads in).
     c.Label1->setBuddy(c.cmb1);
     c.Label2->setBuddy(c.cmb2);
-    for (QWidget *control : {static_cast<QWidget *>(c.Label1), static_cast<QWidget *>(c.cmb1),
-                             static_cast<QWidget *>(c.Label2), static_cast<QWidget *>(c.cmb2),
-                             static_cast<QWidget *>(c.btnbaglan), static_cast<QWidget *>(c.btnkes),
-                             static_cast<QWidget *>(c.RzBitBtn2)})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{c.Label1, c.cmb1, c.Label2, c.cmb2, c.btnbaglan, c.btnkes, c.RzBitBtn2})
         control->raise();
 
     // 2. Send bar.

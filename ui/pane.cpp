@@ -19,7 +19,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kPad = TPane::kTextPad;
 
 } // namespace
 
@@ -46,7 +45,6 @@ void TPane::measureFont()
     f.setKerning(false);
     viewport()->setFont(f);
     m_font = ByteFont::of(f);
-    m_advance = &m_font->advance;
     m_runGlyphs.assign(m_font->glyphFonts.size(), {});
     m_runPositions.assign(m_font->glyphFonts.size(), {});
     m_measure->setFont(m_font);
@@ -75,7 +73,7 @@ qint64 TPane::XOfOffset(qsizetype offset) const
     m_measure->startFor(m_model->lineOf(offset), offset, &from, &x);
     const auto *s = reinterpret_cast<const unsigned char *>(m_model->bytes(from, offset, m_scratch));
     for (qsizetype i = 0; i < offset - from; ++i)
-        x += (*m_advance)[s[i]];
+        x += m_font->advance[s[i]];
     return x;
 }
 
@@ -89,8 +87,8 @@ qsizetype TPane::byteAtX(qsizetype line, qint64 targetX, qint64 *xOfByte) const
     const qsizetype walkEnd = std::min(end, i + m_measure->walkLimit());
     const qsizetype base = i;
     const auto *s = reinterpret_cast<const unsigned char *>(m_model->bytes(base, walkEnd, m_scratch));
-    while (i < walkEnd && x + (*m_advance)[s[i - base]] <= targetX) {
-        x += (*m_advance)[s[i - base]];
+    while (i < walkEnd && x + m_font->advance[s[i - base]] <= targetX) {
+        x += m_font->advance[s[i - base]];
         ++i;
     }
     *xOfByte = x;
@@ -110,7 +108,7 @@ void TPane::drawBytes(QPainter &p, const unsigned char *s, qsizetype count, qrea
             m_runGlyphs[size_t(f)].push_back(m_font->glyph[b]);
             m_runPositions[size_t(f)].emplace_back(x, 0);
         }
-        x += (*m_advance)[b];
+        x += m_font->advance[b];
     }
     for (size_t f = 0; f < m_font->glyphFonts.size(); ++f) {
         if (m_runGlyphs[f].empty())
@@ -131,10 +129,10 @@ void TPane::updateScrollBars()
     v->setPageStep(visibleLines);
     v->setSingleStep(1);
     QScrollBar *h = horizontalScrollBar();
-    const qint64 range = qMax<qint64>(0, m_measure->widest() + 2 * kPad - viewport()->width());
+    const qint64 range = qMax<qint64>(0, m_measure->widest() + 2 * kTextPad - viewport()->width());
     h->setRange(0, int(qMin<qint64>(range, INT_MAX)));
     h->setPageStep(qMax(1, viewport()->width()));
-    h->setSingleStep(qMax(1, (*m_advance)['x']));
+    h->setSingleStep(qMax(1, m_font->advance['x']));
 }
 
 void TPane::textChanged()
@@ -207,7 +205,7 @@ void TPane::scrollToCaret()
     const qint64 x = XOfOffset(m_caret);
     const int w = viewport()->width();
     if (x < h->value() || x > h->value() + w - 2)
-        h->setValue(int(qBound(qint64(0), qint64(x - w + 2 * (*m_advance)['x']), qint64(h->maximum()))));
+        h->setValue(int(qBound(qint64(0), qint64(x - w + 2 * m_font->advance['x']), qint64(h->maximum()))));
 }
 
 void TPane::Select(qsizetype start, qsizetype length)
@@ -243,7 +241,7 @@ void TPane::paintEvent(QPaintEvent *)
     ensureMeasured();
     QPainter p(viewport());
     const int firstLine = verticalScrollBar()->value();
-    const int hx = horizontalScrollBar()->value() - kPad; // drawn x = text x - hx
+    const int hx = horizontalScrollBar()->value() - kTextPad; // drawn x = text x - hx
     const int w = viewport()->width();
     const int rows = viewport()->height() / m_font->lineHeight + 1;
     const qsizetype selA = SelStart(), selB = SelStart() + SelLength();
@@ -265,7 +263,7 @@ void TPane::paintEvent(QPaintEvent *)
         qsizetype to = from;
         qint64 x = x0;
         while (to < most && x < hx + w) {
-            x += (*m_advance)[s[to - from]];
+            x += m_font->advance[s[to - from]];
             ++to;
         }
         // Selection background, then text.
@@ -273,12 +271,12 @@ void TPane::paintEvent(QPaintEvent *)
             const qsizetype a = qBound(from, selA, to), b = qMin(selB, to);
             qint64 xa = x0, xb = x0;
             for (qsizetype i = from; i < a; ++i)
-                xa += (*m_advance)[s[i - from]];
+                xa += m_font->advance[s[i - from]];
             xb = xa;
             for (qsizetype i = a; i < b; ++i)
-                xb += (*m_advance)[s[i - from]];
+                xb += m_font->advance[s[i - from]];
             if (selB > end && to == end)
-                xb += (*m_advance)[' '];
+                xb += m_font->advance[' '];
             if (xb > xa)
                 p.fillRect(QRectF(xa - hx, y, xb - xa, m_font->lineHeight), pal.brush(QPalette::Highlight));
         }
@@ -308,7 +306,7 @@ qsizetype TPane::offsetAt(const QPoint &pos) const
     if (line >= m_model->displayLines())
         return m_model->size();
     qint64 x;
-    return byteAtX(line, qMax(0, pos.x() - kPad + horizontalScrollBar()->value()), &x);
+    return byteAtX(line, qMax(0, pos.x() - kTextPad + horizontalScrollBar()->value()), &x);
 }
 
 void TPane::mousePressEvent(QMouseEvent *e)

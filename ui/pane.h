@@ -89,7 +89,6 @@ private:
     std::unique_ptr<PaneMeasure> m_measure;
     // How each byte is drawn and measured in the pane's font, shared with every pane of that font.
     std::shared_ptr<const ByteFont> m_font;
-    const Advances *m_advance = nullptr; // m_font's, for short
     mutable std::vector<std::vector<quint32>> m_runGlyphs; // scratch for drawing, per font
     mutable std::vector<std::vector<QPointF>> m_runPositions;
     mutable QByteArray m_scratch; // text produced for reading, where the pane keeps bytes

@@ -211,7 +211,7 @@ private slots:
     }
 
     // The real program with a file-size limit smaller than its capture: the record stops and the
-    // program goes on (a signal used to end it), reading everything and closing as asked.
+    // program goes on reading (a signal used to end it at the first write past the limit).
     void aFileSizeLimitEndsTheRecordNotTheProgram()
     {
         QTemporaryDir dir;

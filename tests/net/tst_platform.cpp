@@ -250,7 +250,7 @@ private slots:
             sent += n;
         }
         QCOMPARE(platform().lastError(), int(wsa::EWOULDBLOCK_));
-        QCOMPARE(probe.count(s, Notify::Write), 1); // none between the connect and the "would block"
+        QCOMPARE(probe.count(s, Notify::Write), 1); // the connect's; the loop above let none in
         server->setReading(true);
         QVERIFY(waitFor(s, Notify::Write, 2));
         QVERIFY(server->waitForReceived(sent));

@@ -2,6 +2,8 @@
 // (everywhere): the real main window and socket against a loopback peer, a Modbus/TCP exchange
 // typed with escapes, resets and several connections.
 
+#include "app/commandline.h"
+#include "app/program.h"
 #include "app/records.h"
 #include "record/capture.h"
 #include "record/pcapng.h"
@@ -318,26 +320,32 @@ private slots:
         QVERIFY(resets[0].value(0).toUShort() != server->port());
     }
 
-    // The records outlive the window, as the program makes them: closing the window while
-    // connected closes the connection, and that end is in both records.
+    // A run as the program makes it: closing its window while connected closes the connection,
+    // and that end is in both records.
     void closingTheWindowWhileConnectedEndsBothRecords()
     {
         records.reset();
-        const QString logPath = f->dir.filePath(QStringLiteral("run.log"));
-        auto outliving = std::make_unique<Records>(capturePath, logPath);
         f->window.reset();
-        f->open();
-        outliving->attach(w());
-        connect();
+        CommandLine start;
+        start.capture = capturePath;
+        start.log = f->dir.filePath(QStringLiteral("run.log"));
+        start.port = server->portText();
+        auto run = std::make_unique<Program>(start);
+        TfMain &w = run->window();
+        w.btnbaglan->click();
+        QVERIFY(spinUntil([&] { return w.btnkes->isEnabled(); }));
         QVERIFY(server->waitForClient());
-        type("ping");
+        w.ch1->setChecked(false);
+        w.Edit1->SetText("ping");
+        w.btngonder->click();
         QVERIFY(server->waitForReceived(4));
         server->send("pong");
-        QVERIFY(spinUntil([&] { return w().Memo2->Text() == "pong"; }));
-        f->window.reset(); // closed while connected
-        outliving.reset();
-        QCOMPARE(read().streams().value(0).flags, QStringLiteral("S as A AP ap AF"));
-        QFile log(logPath);
+        QVERIFY(spinUntil([&] { return w.Memo2->Text() == "pong"; }));
+        run.reset(); // the window closed while connected, the run ends
+        const Capture c = read();
+        RETURN_IF_FAILED();
+        QCOMPARE(c.streams().value(0).flags, QStringLiteral("S as A AP ap AF"));
+        QFile log(start.log);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArrayList lines = log.readAll().trimmed().split('\n');
         QVERIFY2(lines.last().contains("status") && lines.last().contains(QStringLiteral("Bağlantı Kesildi").toUtf8()),
