@@ -1,6 +1,7 @@
 #include "net/platform.h"
 
 #include "core/codepage.h"
+#include "net/hostaddress.h"
 #include "net/sys.h"
 #include "net/wsaerrors.h"
 
@@ -42,6 +43,7 @@ namespace {
 
 struct Entry {
     sys::Descriptor fd = sys::kNoDescriptor;
+    std::uint16_t family = SockAddr::IPv4;
     QPointer<QObject> target;
     unsigned mask = 0;
 };
@@ -89,6 +91,29 @@ struct Platform::Private {
         return it->second.get();
     }
 
+    // The socket made anew for another family before its connect, in the mode and with the
+    // notifications it had; the old one stays when the new one cannot be made (*error).
+    bool remake(Entry &e, std::uint16_t family, int *error)
+    {
+        if (fault(Call::Socket)) {
+            *error = q->m_lastError;
+            return false;
+        }
+        const sys::Descriptor fd = sys::openStream(family, error);
+        if (fd == sys::kNoDescriptor)
+            return false;
+        const SocketHandle h = byDescriptor.at(e.fd);
+        selector.forget(e.fd);
+        byDescriptor.erase(e.fd);
+        sys::close(e.fd);
+        e.fd = fd;
+        e.family = family;
+        byDescriptor[fd] = h;
+        if (e.mask != 0)
+            selector.select(fd, e.mask);
+        return true;
+    }
+
     // A notification of the system's: posted to the socket's target when it selected the event.
     void onNotify(sys::Descriptor fd, unsigned event, int error)
     {
@@ -113,15 +138,11 @@ struct Platform::Private {
             error = wsa::TRY_AGAIN_;
         } else {
             error = wsa::NO_DATA_;
-            for (const QHostAddress &a : info.addresses()) {
-                bool ok = false;
-                const quint32 v4 = a.toIPv4Address(&ok);
-                if (ok && a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    const std::uint32_t n = qToBigEndian(v4);
-                    data = QByteArray(reinterpret_cast<const char *>(&n), 4);
-                    error = 0;
-                    break;
-                }
+            SockAddr address;
+            if (const auto chosen = hostaddress::choose(info.addresses());
+                chosen && hostaddress::toSockAddr(*chosen, &address)) {
+                data = hostaddress::encode(address);
+                error = 0;
             }
         }
         deliverLookup(it, error, data);
@@ -176,7 +197,7 @@ SocketHandle Platform::socket()
 {
     if (d->fault(Call::Socket))
         return kInvalidSocket;
-    const sys::Descriptor fd = sys::openStream(&m_lastError);
+    const sys::Descriptor fd = sys::openStream(SockAddr::IPv4, &m_lastError);
     if (fd == sys::kNoDescriptor)
         return kInvalidSocket;
     const SocketHandle h = d->nextHandle++;
@@ -187,7 +208,7 @@ SocketHandle Platform::socket()
     return h;
 }
 
-int Platform::connect(SocketHandle s, const SockAddrIn &addr)
+int Platform::connect(SocketHandle s, const SockAddr &addr)
 {
     if (d->fault(Call::Connect))
         return kSocketError;
@@ -195,7 +216,11 @@ int Platform::connect(SocketHandle s, const SockAddrIn &addr)
     if (!e)
         return kSocketError;
     int err = 0;
-    const sys::ConnectResult r = sys::connect(e->fd, addr.addr, addr.port, &err);
+    sys::ConnectResult r;
+    if (addr.family != e->family && !d->remake(*e, addr.family, &err))
+        r = sys::ConnectResult::Outcome; // told like any connect that failed at once
+    else
+        r = sys::connect(e->fd, addr, &err);
 
     if (e->mask == 0) { // blocking mode: the call's own outcome
         if (r == sys::ConnectResult::Connected)
@@ -277,18 +302,18 @@ int Platform::ioctlFionread(SocketHandle s, unsigned long *waiting)
     return 0;
 }
 
-int Platform::getsockname(SocketHandle s, SockAddrIn *addr)
+int Platform::getsockname(SocketHandle s, SockAddr *addr)
 {
     Entry *e = d->entry(s);
-    if (!e || !sys::address(e->fd, sys::End::Local, &addr->addr, &addr->port, &m_lastError))
+    if (!e || !sys::address(e->fd, sys::End::Local, addr, &m_lastError))
         return kSocketError;
     return 0;
 }
 
-int Platform::getpeername(SocketHandle s, SockAddrIn *addr)
+int Platform::getpeername(SocketHandle s, SockAddr *addr)
 {
     Entry *e = d->entry(s);
-    if (!e || !sys::address(e->fd, sys::End::Peer, &addr->addr, &addr->port, &m_lastError))
+    if (!e || !sys::address(e->fd, sys::End::Peer, addr, &m_lastError))
         return kSocketError;
     return 0;
 }
@@ -318,9 +343,19 @@ RequestHandle Platform::asyncGetHostByName(QObject *target, const QByteArray &ho
     if (d->fault(Call::AsyncGetHostByName))
         return 0;
     const RequestHandle request = d->nextRequest++;
-    d->lookups[request] = Lookup{target, false};
-    QHostInfo::lookupHost(cp1254::toUnicode(host), &d->context,
-                          [this, request](const QHostInfo &info) { d->onHostResult(request, info); });
+    auto it = d->lookups.emplace(request, Lookup{target, false}).first;
+    const hostaddress::Literal literal = hostaddress::parse(cp1254::toUnicode(host));
+    if (literal.kind == hostaddress::Literal::Name) {
+        QHostInfo::lookupHost(cp1254::toUnicode(host), &d->context,
+                              [this, request](const QHostInfo &info) { d->onHostResult(request, info); });
+        return request;
+    }
+    // An IPv6 address needs no lookup: answered at once, delivered like any other result.
+    SockAddr address;
+    if (literal.kind == hostaddress::Literal::IPv6 && hostaddress::toSockAddr(literal.address, &address))
+        d->deliverLookup(it, 0, hostaddress::encode(address));
+    else
+        d->deliverLookup(it, wsa::HOST_NOT_FOUND_, {});
     return request;
 }
 
@@ -355,14 +390,19 @@ int Platform::cancelAsyncRequest(RequestHandle request)
     return 0;
 }
 
-std::uint32_t Platform::gethostbyname(const QByteArray &host)
+SockAddr Platform::gethostbyname(const QByteArray &host)
 {
-    const QHostInfo info = QHostInfo::fromName(cp1254::toUnicode(host));
-    for (const QHostAddress &a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return qToBigEndian(a.toIPv4Address());
-    }
-    return 0;
+    const QString text = cp1254::toUnicode(host);
+    const hostaddress::Literal literal = hostaddress::parse(text);
+    std::optional<QHostAddress> chosen;
+    if (literal.kind == hostaddress::Literal::IPv6)
+        chosen = literal.address;
+    else if (literal.kind == hostaddress::Literal::Name)
+        chosen = hostaddress::choose(QHostInfo::fromName(text).addresses());
+    SockAddr address;
+    if (!chosen || !hostaddress::toSockAddr(*chosen, &address))
+        return SockAddr{};
+    return address;
 }
 
 std::uint16_t Platform::getservbyname(const QByteArray &service, const QByteArray &protocol)

@@ -18,6 +18,7 @@
 // Every call can be made to fail once from a test (failNext).
 
 #include "net/notify.h"
+#include "net/sockaddr.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -33,13 +34,6 @@ using RequestHandle = quintptr;
 // Named so as not to meet the system's macros of the same meaning.
 inline constexpr SocketHandle kInvalidSocket = ~SocketHandle(0);
 inline constexpr int kSocketError = -1;
-
-// IPv4 socket address; port and address in network byte order.
-struct SockAddrIn {
-    std::uint16_t family = 2; // AF_INET
-    std::uint16_t port = 0;
-    std::uint32_t addr = 0;
-};
 
 enum class Call {
     Startup,
@@ -64,9 +58,9 @@ public:
     int error;
 };
 
-// Posted to the target of a lookup (message 1027). On success `data` holds the first IPv4
-// address (4 bytes, network order) of a host lookup or the port (2 bytes, network order) of a
-// service lookup.
+// Posted to the target of a lookup (message 1027). On success `data` holds the address of a host
+// lookup as hostaddress::encode gives it (4 bytes for IPv4, 20 for IPv6) or the port (2 bytes,
+// network order) of a service lookup.
 class LookupCompleteEvent : public QEvent {
 public:
     static QEvent::Type eventType();
@@ -85,8 +79,11 @@ public:
     int startup();
     int cleanup();
 
+    // A new stream socket. It is made for IPv4; a connect to an IPv6 address makes it anew for
+    // IPv6 underneath, keeping its handle, its notifications and its mode (a system without
+    // IPv6 reports 10047 as that connect's outcome).
     SocketHandle socket();
-    int connect(SocketHandle s, const SockAddrIn &addr);
+    int connect(SocketHandle s, const SockAddr &addr);
     int send(SocketHandle s, const char *buf, int len);
     int recv(SocketHandle s, char *buf, int len);
     int closesocket(SocketHandle s);
@@ -94,21 +91,25 @@ public:
     int ioctlFionbio(SocketHandle s, bool nonBlocking);
 
     // The local and the remote address of a connected socket: 0, or SOCKET_ERROR with lastError().
-    int getsockname(SocketHandle s, SockAddrIn *addr);
-    int getpeername(SocketHandle s, SockAddrIn *addr);
+    int getsockname(SocketHandle s, SockAddr *addr);
+    int getpeername(SocketHandle s, SockAddr *addr);
 
     // Selects the notifications in mask for s, posted to target; makes s non-blocking. With a
     // null target and mask 0 no more notifications are posted.
     int asyncSelect(SocketHandle s, QObject *target, unsigned mask);
 
-    // Asynchronous lookups; 0 on failure. The result is posted to target.
+    // Asynchronous lookups; 0 on failure. The result is posted to target. A host is a name or a
+    // dotted IPv4 address, looked up by the system, or an IPv6 address (bare or in brackets,
+    // with a zone or not), taken as written; a name's address is its first IPv4 one, else its
+    // first IPv6 one (hostaddress::choose). Malformed brackets and a zone that names no
+    // interface fail as a name that is not found.
     RequestHandle asyncGetHostByName(QObject *target, const QByteArray &host);
     RequestHandle asyncGetServByName(QObject *target, const QByteArray &service, const QByteArray &protocol);
     int cancelAsyncRequest(RequestHandle request);
 
-    // Blocking lookups: the first IPv4 address in network order (0 when not found) and the
-    // service port in network order (0 when not found).
-    std::uint32_t gethostbyname(const QByteArray &host);
+    // Blocking lookups: the host's address as above (0.0.0.0 when not found) and the service
+    // port in network order (0 when not found).
+    SockAddr gethostbyname(const QByteArray &host);
     std::uint16_t getservbyname(const QByteArray &service, const QByteArray &protocol);
 
     static std::uint32_t inet_addr(const QByteArray &dotted);

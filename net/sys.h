@@ -5,6 +5,7 @@
 // numbering.
 
 #include "net/notify.h"
+#include "net/sockaddr.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -22,8 +23,9 @@ inline constexpr Descriptor kNoDescriptor = -1;
 int startup();
 int cleanup();
 
-// A new IPv4 stream socket with a bounded receive buffer; kNoDescriptor and *error on failure.
-Descriptor openStream(int *error);
+// A new stream socket of the family (SockAddr::IPv4 or IPv6) with a bounded receive buffer;
+// kNoDescriptor and *error on failure (10047 where the system has no such family).
+Descriptor openStream(std::uint16_t family, int *error);
 void close(Descriptor fd);
 void setNonBlocking(Descriptor fd, bool on);
 
@@ -33,8 +35,8 @@ enum class ConnectResult {
     Outcome,    // failed at once, but the select model reports it through FD_CONNECT (*error)
     Failed,     // failed (*error)
 };
-// addr and port in network byte order.
-ConnectResult connect(Descriptor fd, std::uint32_t addr, std::uint16_t port, int *error);
+// addr of the socket's own family.
+ConnectResult connect(Descriptor fd, const SockAddr &addr, int *error);
 // The outcome of a connect that was in progress: 0 or its error.
 int connectError(Descriptor fd);
 
@@ -48,10 +50,10 @@ bool bytesWaiting(Descriptor fd, unsigned long *waiting, int *error);
 // nothing is there after all).
 int peek(Descriptor fd, int *error);
 
-// The local or the remote address of a connected socket (network order); false with *error
-// when the system cannot tell it.
+// The local or the remote address of a connected socket; false with *error when the system
+// cannot tell it.
 enum class End { Local, Peer };
-bool address(Descriptor fd, End end, std::uint32_t *addr, std::uint16_t *port, int *error);
+bool address(Descriptor fd, End end, SockAddr *addr, int *error);
 
 // The service's port in network order, 0 when not found.
 std::uint16_t servicePort(const QByteArray &service, const QByteArray &protocol);

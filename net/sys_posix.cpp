@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// After the socket headers, whose structures it fills.
+#include "net/sysaddress.h"
+
 #include <cerrno>
 #include <map>
 
@@ -75,9 +78,9 @@ int cleanup()
     return 0;
 }
 
-Descriptor openStream(int *error)
+Descriptor openStream(std::uint16_t family, int *error)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(systemFamily(family), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *error = wsaFromErrno(errno);
         return kNoDescriptor;
@@ -101,13 +104,11 @@ void setNonBlocking(Descriptor fd, bool on)
     ::fcntl(int(fd), F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
 }
 
-ConnectResult connect(Descriptor fd, std::uint32_t addr, std::uint16_t port, int *error)
+ConnectResult connect(Descriptor fd, const SockAddr &addr, int *error)
 {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = port;
-    sa.sin_addr.s_addr = addr;
-    if (::connect(int(fd), reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0)
+    sockaddr_storage sa;
+    const socklen_t length = socklen_t(toSystem(addr, &sa));
+    if (::connect(int(fd), reinterpret_cast<const sockaddr *>(&sa), length) == 0)
         return ConnectResult::Connected;
     const int err = errno;
     *error = wsaFromErrno(err);
@@ -172,18 +173,16 @@ int peek(Descriptor fd, int *error)
     return -1;
 }
 
-bool address(Descriptor fd, End end, std::uint32_t *addr, std::uint16_t *port, int *error)
+bool address(Descriptor fd, End end, SockAddr *addr, int *error)
 {
-    sockaddr_in sa{};
+    sockaddr_storage sa{};
     socklen_t len = sizeof sa;
     const int r = end == End::Peer ? ::getpeername(int(fd), reinterpret_cast<sockaddr *>(&sa), &len)
                                    : ::getsockname(int(fd), reinterpret_cast<sockaddr *>(&sa), &len);
-    if (r != 0 || sa.sin_family != AF_INET) {
+    if (r != 0 || !fromSystem(sa, addr)) {
         *error = r != 0 ? wsaFromErrno(errno) : wsa::EAFNOSUPPORT_;
         return false;
     }
-    *addr = sa.sin_addr.s_addr;
-    *port = sa.sin_port;
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+// After the socket headers, whose structures it fills.
+#include "net/sysaddress.h"
+
 #include <vector>
 
 namespace net::sys {
@@ -28,9 +31,9 @@ int cleanup()
     return ::WSACleanup() == 0 ? 0 : ::WSAGetLastError();
 }
 
-Descriptor openStream(int *error)
+Descriptor openStream(std::uint16_t family, int *error)
 {
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const SOCKET s = ::socket(systemFamily(family), SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         *error = ::WSAGetLastError();
         return kNoDescriptor;
@@ -55,13 +58,11 @@ void setNonBlocking(Descriptor fd, bool on)
     ::ioctlsocket(handle(fd), FIONBIO, &mode);
 }
 
-ConnectResult connect(Descriptor fd, std::uint32_t addr, std::uint16_t port, int *error)
+ConnectResult connect(Descriptor fd, const SockAddr &addr, int *error)
 {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = port;
-    sa.sin_addr.s_addr = addr;
-    if (::connect(handle(fd), reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0)
+    sockaddr_storage sa;
+    const int length = toSystem(addr, &sa);
+    if (::connect(handle(fd), reinterpret_cast<const sockaddr *>(&sa), length) == 0)
         return ConnectResult::Connected;
     *error = ::WSAGetLastError();
     if (*error == WSAEWOULDBLOCK)
@@ -123,18 +124,16 @@ int peek(Descriptor fd, int *error)
     return -1;
 }
 
-bool address(Descriptor fd, End end, std::uint32_t *addr, std::uint16_t *port, int *error)
+bool address(Descriptor fd, End end, SockAddr *addr, int *error)
 {
-    sockaddr_in sa{};
+    sockaddr_storage sa{};
     int len = sizeof sa;
     const int r = end == End::Peer ? ::getpeername(handle(fd), reinterpret_cast<sockaddr *>(&sa), &len)
                                    : ::getsockname(handle(fd), reinterpret_cast<sockaddr *>(&sa), &len);
-    if (r != 0 || sa.sin_family != AF_INET) {
+    if (r != 0 || !fromSystem(sa, addr)) {
         *error = r != 0 ? ::WSAGetLastError() : WSAEAFNOSUPPORT;
         return false;
     }
-    *addr = sa.sin_addr.s_addr;
-    *port = sa.sin_port;
     return true;
 }
 

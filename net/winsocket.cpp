@@ -1,6 +1,7 @@
 #include "net/winsocket.h"
 
 #include "core/guard.h"
+#include "net/hostaddress.h"
 #include "net/socketerror.h"
 #include "net/wsaerrors.h"
 
@@ -127,7 +128,7 @@ void TCustomWinSocket::ReleasePendingAttempt() noexcept
     if (!FConnected && FSocket != kInvalidSocket) {
         platform().closesocket(FSocket);
         FSocket = kInvalidSocket;
-        FAddr = SockAddrIn{};
+        FAddr = SockAddr{};
     }
     FLookupState = lpNone;
 }
@@ -165,9 +166,9 @@ void TCustomWinSocket::Open(const QByteArray &host, const QByteArray &address, c
         if (!blocking) {
             AdvanceLookup(host, address, service, port, 0, true);
         } else {
-            FAddr = SockAddrIn{};
+            FAddr = SockAddr{};
             if (!host.isEmpty())
-                FAddr.addr = platform().gethostbyname(host);
+                FAddr = platform().gethostbyname(host);
             else if (!address.isEmpty())
                 FAddr.addr = Platform::inet_addr(address);
             else
@@ -277,7 +278,7 @@ void TCustomWinSocket::HandleLookupComplete(const net::LookupCompleteEvent &msg)
     }
     std::memcpy(FDataBuf.get(), msg.data.constData(), size_t(qMin<qsizetype>(msg.data.size(), kHostDataSize)));
     if (FLookupState == lpHostName) {
-        std::memcpy(&FAddr.addr, FDataBuf.get(), 4);
+        hostaddress::decode(msg.data, &FAddr);
         AdvanceLookup({}, {}, FService, FPort, FQueueSize, FClient);
     } else if (FLookupState == lpService) {
         std::memcpy(&FAddr.port, FDataBuf.get(), 2);
@@ -355,7 +356,7 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
     }
     CheckSocketCall(platform().closesocket(FSocket) == kSocketError, "closesocket");
     FSocket = kInvalidSocket;
-    FAddr = SockAddrIn{};
+    FAddr = SockAddr{};
     FConnected = false;
 }
 
@@ -411,9 +412,9 @@ void TCustomWinSocket::TapConnected()
     if (FTaps.empty())
         return;
     // What the system says of the connection; an address it cannot tell stays 0.0.0.0:0.
-    SockAddrIn local, remote;
+    SockAddr local, remote;
     if (platform().getsockname(FSocket, &local) != 0)
-        local = SockAddrIn{};
+        local = SockAddr{};
     if (platform().getpeername(FSocket, &remote) != 0)
         remote = FAddr;
     Tap([&](net::TrafficTap *t) { t->connected(local, remote, FTapHost); });

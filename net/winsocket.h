@@ -70,7 +70,7 @@ public:
     net::SocketHandle SocketHandle() const { return FSocket; }
     bool Connected() const { return FConnected; }
     TLookupPhase LookupPhase() const { return FLookupState; }
-    const net::SockAddrIn &AddressRecord() const { return FAddr; }
+    const net::SockAddr &AddressRecord() const { return FAddr; }
     unsigned NotifyMask() const { return FAsyncStyles; }
     void SetNotifyMask(unsigned mask);
     // Bytes accepted by a send and not yet handed to the platform.
@@ -119,7 +119,7 @@ protected:
     net::SocketHandle FSocket;
     bool FConnected;
     std::unique_ptr<QObject> FHandle; // the notification target, created on first need
-    net::SockAddrIn FAddr;
+    net::SockAddr FAddr;
     unsigned FAsyncStyles = net::Notify::Read | net::Notify::Write | net::Notify::Connect | net::Notify::Close;
     TLookupPhase FLookupState = lpNone;
     net::RequestHandle FGetHostData = 0;

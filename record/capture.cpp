@@ -1,9 +1,9 @@
 #include "record/capture.h"
 
 #include "core/codepage.h"
+#include "net/hostaddress.h"
 #include "record/pcapng.h"
 
-#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -30,11 +30,6 @@ quint64 nowMicros()
     return quint64(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-QString endpointText(const tcpheaders::Endpoint &e)
-{
-    return QHostAddress(qFromBigEndian(e.addr)).toString() + u':' + QString::number(qFromBigEndian(e.port));
-}
-
 } // namespace
 
 CaptureRecorder::CaptureRecorder(const QByteArray &application) : m_application(application) {}
@@ -47,7 +42,7 @@ bool CaptureRecorder::create(const QString &path)
         return false;
     const QByteArray comment =
         "TCP connections of " + m_application +
-        ", recorded by the program itself. The bytes and their moments are as sent and received; the IPv4 and "
+        ", recorded by the program itself. The bytes and their moments are as sent and received; the IP and "
         "TCP headers are made up from the connection's addresses (handshake, sequence numbers, windows; no pure "
         "ACKs).";
     m_file.append(pcapng::sectionHeader(m_application, comment));
@@ -80,14 +75,14 @@ void CaptureRecorder::segment(Side from, quint8 flags, QByteArrayView payload, Q
     m_next[from] += quint32(payload.size()) + ((flags & (SYN | FIN)) ? 1 : 0);
 }
 
-void CaptureRecorder::connected(const net::SockAddrIn &local, const net::SockAddrIn &remote, const QByteArray &host)
+void CaptureRecorder::connected(const net::SockAddr &local, const net::SockAddr &remote, const QByteArray &host)
 {
     if (m_file.failed())
         return;
     m_now = nowMicros();
     m_open = true;
-    m_end[Local] = {local.addr, local.port};
-    m_end[Remote] = {remote.addr, remote.port};
+    m_end[Local] = local;
+    m_end[Remote] = remote;
     m_next[Local] = QRandomGenerator::global()->generate();
     m_next[Remote] = QRandomGenerator::global()->generate();
     const QString hostText = cp1254::toUnicode(host);
@@ -95,7 +90,7 @@ void CaptureRecorder::connected(const net::SockAddrIn &local, const net::SockAdd
                                 // One arg() for all: a host holding "%1" stays as it is.
                                 QStringLiteral(": connection to %1 port %2, %3 to %4")
                                     .arg(hostText, QString::number(qFromBigEndian(remote.port)),
-                                         endpointText(m_end[Local]), endpointText(m_end[Remote])))
+                                         net::hostaddress::endpointText(m_end[Local]), net::hostaddress::endpointText(m_end[Remote])))
                                    .toUtf8();
     const QByteArrayView options(kSynOptions, sizeof kSynOptions);
     segment(Local, SYN, {}, options, comment);

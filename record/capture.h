@@ -26,7 +26,7 @@ public:
     // Creates the file and writes its header; false when it could not be (said once).
     bool create(const QString &path);
 
-    void connected(const net::SockAddrIn &local, const net::SockAddrIn &remote, const QByteArray &host) override;
+    void connected(const net::SockAddr &local, const net::SockAddr &remote, const QByteArray &host) override;
     void sent(QByteArrayView bytes) override;
     void received(QByteArrayView bytes) override;
     void peerClosed() override;

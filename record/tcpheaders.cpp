@@ -49,11 +49,11 @@ quint16 fold(quint64 sum)
     return quint16(~sum & 0xFFFF);
 }
 
-QByteArray headers(const Segment &s, QByteArrayView payload)
+namespace {
+
+// The IPv4 header; returns the checksum's sum of its pseudo-header.
+quint64 ipv4Header(uchar *ip, const Segment &s, qsizetype tcpLength)
 {
-    const qsizetype tcpLength = 20 + s.options.size() + payload.size();
-    QByteArray out(20 + 20 + s.options.size(), '\0');
-    uchar *ip = reinterpret_cast<uchar *>(out.data());
     ip[0] = 0x45; // version 4, 5 words
     put16(ip + 2, quint16(20 + tcpLength));
     put16(ip + 4, s.ipId);
@@ -62,10 +62,48 @@ QByteArray headers(const Segment &s, QByteArrayView payload)
     ip[9] = 6;             // TCP
     std::memcpy(ip + 12, &s.from.addr, 4);
     std::memcpy(ip + 16, &s.to.addr, 4);
-    const quint16 ipSum = fold(onesSum(QByteArrayView(out.constData(), 20)));
+    const quint16 ipSum = fold(onesSum(QByteArrayView(reinterpret_cast<const char *>(ip), 20)));
     std::memcpy(ip + 10, &ipSum, 2);
 
-    uchar *tcp = ip + 20;
+    // Addresses, zero, protocol, TCP length.
+    uchar pseudo[12];
+    std::memcpy(pseudo, ip + 12, 8);
+    pseudo[8] = 0;
+    pseudo[9] = 6;
+    put16(pseudo + 10, quint16(tcpLength));
+    return onesSum(QByteArrayView(reinterpret_cast<const char *>(pseudo), 12));
+}
+
+// The IPv6 header (no extension headers); returns the checksum's sum of its pseudo-header.
+quint64 ipv6Header(uchar *ip, const Segment &s, qsizetype tcpLength)
+{
+    put32(ip, 0x60000000); // version 6, traffic class 0, flow label 0
+    put16(ip + 4, quint16(tcpLength));
+    ip[6] = 6;  // next header: TCP
+    ip[7] = 64; // hop limit
+    std::memcpy(ip + 8, s.from.addr6.data(), 16);
+    std::memcpy(ip + 24, s.to.addr6.data(), 16);
+
+    // Addresses, 32-bit upper-layer length, three zeros, next header (RFC 8200, 8.1).
+    uchar pseudo[40];
+    std::memcpy(pseudo, ip + 8, 32);
+    put32(pseudo + 32, quint32(tcpLength));
+    pseudo[36] = pseudo[37] = pseudo[38] = 0;
+    pseudo[39] = 6;
+    return onesSum(QByteArrayView(reinterpret_cast<const char *>(pseudo), 40));
+}
+
+} // namespace
+
+QByteArray headers(const Segment &s, QByteArrayView payload)
+{
+    const qsizetype ipLength = s.from.isIPv6() ? 40 : 20;
+    const qsizetype tcpLength = 20 + s.options.size() + payload.size();
+    QByteArray out(ipLength + 20 + s.options.size(), '\0');
+    uchar *ip = reinterpret_cast<uchar *>(out.data());
+    quint64 sum = s.from.isIPv6() ? ipv6Header(ip, s, tcpLength) : ipv4Header(ip, s, tcpLength);
+
+    uchar *tcp = ip + ipLength;
     std::memcpy(tcp + 0, &s.from.port, 2);
     std::memcpy(tcp + 2, &s.to.port, 2);
     put32(tcp + 4, s.seq);
@@ -76,15 +114,9 @@ QByteArray headers(const Segment &s, QByteArrayView payload)
     if (!s.options.isEmpty())
         std::memcpy(tcp + 20, s.options.data(), size_t(s.options.size()));
 
-    // Pseudo header: addresses, zero, protocol, TCP length; then the header and the payload.
-    // The header's length is a multiple of 4, so the payload starts at an even offset.
-    uchar pseudo[12];
-    std::memcpy(pseudo, ip + 12, 8);
-    pseudo[8] = 0;
-    pseudo[9] = 6;
-    put16(pseudo + 10, quint16(tcpLength));
-    quint64 sum = onesSum(QByteArrayView(reinterpret_cast<const char *>(pseudo), 12));
-    sum = onesSum(QByteArrayView(out.constData() + 20, out.size() - 20), sum);
+    // The pseudo-header's sum, then the header and the payload. The header's length is a
+    // multiple of 4, so the payload starts at an even offset.
+    sum = onesSum(QByteArrayView(out.constData() + ipLength, out.size() - ipLength), sum);
     sum = onesSum(payload, sum);
     const quint16 tcpSum = fold(sum);
     std::memcpy(tcp + 16, &tcpSum, 2);

@@ -6,6 +6,7 @@
 #   . scripts/debian-source.sh
 #   debian_source_state=WORK/apt                    # the private apt folders (made once)
 #   debian_source_fetch DIR PACKAGE=VERSION         # downloads PACKAGE's source into DIR
+#   debian_source_versions PACKAGE                  # the versions offered, newest first
 #   debian_source_unpack DIR                        # unpacks every .dsc there into NAME.src
 #
 # The deb-src lines are derived from the system's own deb entries (their URIs, suites and
@@ -32,13 +33,27 @@ debian_source_apt() {
     fi
 }
 
-debian_source_fetch() {
-    local dir=$1 package=$2 state=${debian_source_state:?set debian_source_state first}
+debian_source_set_options() {
+    local state=${debian_source_state:?set debian_source_state first}
     debian_source_options=(
         -o "Dir::Etc::SourceList=$state/sources.list" -o Dir::Etc::SourceParts=/dev/null
         -o "Dir::State::Lists=$state/lists" -o "Dir::Cache::Archives=$state/archives"
-        -o APT::Sandbox::User=root
+        -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root
     )
+}
+
+# A mirror may list a version whose files it no longer (or not yet) holds: callers try these in
+# turn.
+debian_source_versions() {
+    debian_source_set_options
+    debian_source_apt &&
+        apt-cache "${debian_source_options[@]}" showsrc "$1" | sed -n 's/^Version: //p' |
+        sort -u -r -V
+}
+
+debian_source_fetch() {
+    local dir=$1 package=$2
+    debian_source_set_options
     mkdir -p "$dir"
     debian_source_apt &&
         (cd "$dir" && apt-get "${debian_source_options[@]}" -q --download-only source "$package")

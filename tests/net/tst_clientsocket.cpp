@@ -5,6 +5,7 @@
 #include "net/wsaerrors.h"
 
 #include <QDir>
+#include <QNetworkInterface>
 #include <QTest>
 #include <QtEndian>
 
@@ -71,6 +72,24 @@ QString exceptionText(const std::function<void()> &fn)
 }
 
 const QString E = QStringLiteral("Error %1 %2");
+
+const QHostAddress kLoopback6(QHostAddress::LocalHostIPv6);
+
+// A link-local address of one of this machine's interfaces, with that interface's name as its
+// zone; null when there is none.
+QHostAddress linkLocalAddress()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            QHostAddress a = e.ip();
+            if (a.protocol() == QAbstractSocket::IPv6Protocol && a.isLinkLocal()) {
+                a.setScopeId(i.name());
+                return a;
+            }
+        }
+    }
+    return {};
+}
 
 // Handles everything already posted.
 void flushEvents()
@@ -676,6 +695,140 @@ private slots:
         QVERIFY(t.waitFor(E.arg(kind).arg(10053)));
         QCOMPARE(t.lines, QStringList{E.arg(kind).arg(10053)});
         QVERIFY(cs.Active()); // the notification was dropped; nothing else happened
+    }
+
+    // IPv6 addresses as the host box takes them: bare, in brackets, link-local with a zone by
+    // name or by number. Each connects, carries every byte value both ways and ends as an IPv4
+    // connection does.
+    void ipv6Hosts_data()
+    {
+        QTest::addColumn<QHostAddress>("listen");
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("bare") << kLoopback6 << QByteArray("::1");
+        QTest::newRow("bracketed") << kLoopback6 << QByteArray("[::1]");
+        QTest::newRow("long form") << kLoopback6 << QByteArray("0:0:0:0:0:0:0:1");
+        const QHostAddress local = linkLocalAddress();
+        if (!local.isNull()) {
+            QHostAddress bare = local;
+            bare.setScopeId({});
+            const QByteArray address = bare.toString().toLatin1();
+            const int index = QNetworkInterface::interfaceIndexFromName(local.scopeId());
+            QTest::newRow("zone by name") << local << QByteArray(address + '%' + local.scopeId().toLatin1());
+            QTest::newRow("zone by number") << local << QByteArray(address + '%' + QByteArray::number(index));
+            QTest::newRow("zone in brackets") << local << QByteArray('[' + address + '%' + QByteArray::number(index) + ']');
+        }
+    }
+    void ipv6Hosts()
+    {
+        QFETCH(QHostAddress, listen);
+        QFETCH(QByteArray, host);
+        LoopbackServer server(listen);
+        if (!server.isListening())
+            QSKIP("this machine cannot listen on that IPv6 address");
+        TClientSocket cs;
+        Trace t;
+        t.attach(cs);
+        QByteArray got;
+        cs.OnRead = [&](TCustomSocket *, TCustomWinSocket *s) { got += s->ReceiveString(); };
+        cs.SetHost(host);
+        cs.SetPort(server.port());
+        cs.SetActive(true);
+        QVERIFY(t.waitFor("Write active"));
+        QCOMPARE(t.lines, (QStringList{"Lookup inactive", "Connecting inactive", "Connect active", "Write active"}));
+        QCOMPARE(cs.Host(), host); // as typed
+        QVERIFY(cs.Socket()->AddressRecord().isIPv6());
+        QVERIFY(server.waitForClient());
+
+        QByteArray all;
+        for (int i = 0; i < 256; ++i)
+            all.append(char(i));
+        QCOMPARE(cs.Socket()->SendString(all), 256);
+        QVERIFY(server.waitForReceived(256));
+        QCOMPARE(server.received(), all);
+        server.send(all);
+        QVERIFY(QTest::qWaitFor([&] { return got.size() >= 256; }, 5000));
+        QCOMPARE(got, all);
+
+        server.closeClient();
+        QVERIFY(t.waitFor("Disconnect inactive"));
+        QVERIFY(!t.lines.join(',').contains("Error"));
+        QCOMPARE(platform().openSocketCount(), 0);
+    }
+
+    void ipv6ResetAndRefused()
+    {
+        LoopbackServer server(kLoopback6);
+        if (!server.isListening())
+            QSKIP("this machine cannot listen on ::1");
+        TClientSocket cs;
+        Trace t;
+        t.attach(cs);
+        cs.SetHost("::1");
+        cs.SetPort(closedPort(kLoopback6));
+        cs.SetActive(true);
+        QVERIFY(t.waitFor(E.arg(eeConnect).arg(wsa::ECONNREFUSED_)));
+        QVERIFY(!cs.Active());
+
+        // The failed socket gives way to a new one, of the family of the next address: an IPv4
+        // address after an IPv6 one and back.
+        LoopbackServer server4;
+        cs.SetHost("127.0.0.1");
+        cs.SetPort(server4.port());
+        cs.SetActive(true);
+        QVERIFY(t.waitFor("Connect active"));
+        QVERIFY(!cs.Socket()->AddressRecord().isIPv6());
+        cs.SetActive(false);
+
+        t.lines.clear();
+        cs.SetHost("::1");
+        cs.SetPort(server.port());
+        cs.SetActive(true);
+        QVERIFY(t.waitFor("Write active"));
+        QVERIFY(server.waitForClient());
+        SKIP_UNLESS_RESETS_ARE_REPORTED();
+        server.resetClient();
+        QVERIFY(t.waitFor(E.arg(eeDisconnect).arg(wsa::ECONNRESET_)));
+        cs.SetActive(false);
+        QCOMPARE(platform().openSocketCount(), 0);
+    }
+
+    // Texts that name no address end as a name that is not found, with no connect attempt.
+    void hostTextsThatNameNothing_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        for (const char *host : {"[::1", "::1]", "[]", "[127.0.0.1]", "[[::1]]", "[::1]:80", "::1%no-such-interface",
+                                 "[fe80::1%no-such-interface]", "fe80::1%999999", "fe80::1%0"})
+            QTest::newRow(host) << QByteArray(host);
+    }
+    void hostTextsThatNameNothing()
+    {
+        QFETCH(QByteArray, host);
+        TClientSocket cs;
+        Trace t;
+        t.attach(cs);
+        cs.SetHost(host);
+        cs.SetPort(80);
+        cs.SetActive(true);
+        QVERIFY(t.waitFor("Disconnect inactive"));
+        QCOMPARE(t.lines, (QStringList{"Lookup inactive", E.arg(eeLookup).arg(wsa::HOST_NOT_FOUND_), "Disconnect inactive"}));
+        QCOMPARE(platform().openSocketCount(), 0);
+    }
+
+    // A system without IPv6 cannot make the socket for an IPv6 address: the connect fails with
+    // 10047, told as any connect failure.
+    void aSystemWithoutIPv6()
+    {
+        TClientSocket cs;
+        Trace t;
+        t.attach(cs);
+        cs.SetHost("::1");
+        cs.SetPort(closedPort(kLoopback6));
+        cs.SetActive(true); // the socket was made (for IPv4) before the lookup
+        platform().failNext(net::Call::Socket, wsa::EAFNOSUPPORT_);
+        QVERIFY(t.waitFor(E.arg(eeConnect).arg(10047)));
+        QCOMPARE(t.lines, (QStringList{"Lookup inactive", "Connecting inactive", E.arg(eeConnect).arg(10047)}));
+        QVERIFY(!cs.Active());
+        cs.SetActive(false);
     }
 
     void thousandCyclesLeakNoHandle()

@@ -71,9 +71,9 @@ public:
     }
 };
 
-SockAddrIn loopback(quint16 port)
+SockAddr loopback(quint16 port)
 {
-    SockAddrIn a;
+    SockAddr a;
     a.addr = qToBigEndian<quint32>(0x7F000001);
     a.port = qToBigEndian<quint16>(port);
     return a;

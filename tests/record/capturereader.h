@@ -1,6 +1,6 @@
 #pragma once
 // A small reader of the capture files the program writes, for the tests on systems without
-// tshark (Windows under Wine): the pcapng blocks, and in each packet the IPv4 and TCP headers,
+// tshark (Windows under Wine): the pcapng blocks, and in each packet the IPv4 or IPv6 and TCP headers,
 // their checksums recomputed here independently of the writer.
 
 #include <QByteArray>
@@ -12,7 +12,8 @@
 struct CapturedSegment {
     quint64 micros = 0;
     QByteArray comment;
-    quint32 src = 0, dst = 0; // host byte order
+    int ipVersion = 0;
+    QByteArray src, dst; // the addresses' bytes (4 or 16)
     quint16 srcPort = 0, dstPort = 0;
     quint32 seq = 0, ack = 0;
     quint8 flags = 0;
@@ -113,11 +114,21 @@ inline Capture read(const QString &path)
             CapturedSegment s;
             s.micros = quint64(le32(body, 4)) << 32 | le32(body, 8);
             s.comment = option(body.mid(20 + (captured + 3) / 4 * 4), 1);
-            const int ipLength = (uchar(packet[0]) & 15) * 4;
-            if (uchar(packet[0]) >> 4 != 4 || packet[9] != 6 || be16(packet, 2) != packet.size())
-                return c.error = QStringLiteral("not an IPv4/TCP packet at %1").arg(at), c;
-            s.src = be32(packet, 12);
-            s.dst = be32(packet, 16);
+            s.ipVersion = packet.isEmpty() ? 0 : uchar(packet[0]) >> 4;
+            int ipLength = 0;
+            QByteArray pseudo;
+            if (s.ipVersion == 4 && packet.size() >= 20 && packet[9] == 6 && be16(packet, 2) == packet.size()) {
+                ipLength = (uchar(packet[0]) & 15) * 4;
+                s.src = packet.mid(12, 4);
+                s.dst = packet.mid(16, 4);
+            } else if (s.ipVersion == 6 && packet.size() >= 40 && packet[6] == 6 &&
+                       be16(packet, 4) == packet.size() - 40) {
+                ipLength = 40;
+                s.src = packet.mid(8, 16);
+                s.dst = packet.mid(24, 16);
+            } else {
+                return c.error = QStringLiteral("not an IPv4/TCP or IPv6/TCP packet at %1").arg(at), c;
+            }
             const QByteArray tcp = packet.mid(ipLength);
             s.srcPort = be16(tcp, 0);
             s.dstPort = be16(tcp, 2);
@@ -125,11 +136,19 @@ inline Capture read(const QString &path)
             s.ack = be32(tcp, 8);
             s.flags = quint8(tcp[13]);
             s.payload = tcp.mid((uchar(tcp[12]) >> 4) * 4);
-            QByteArray pseudo = packet.mid(12, 8);
-            pseudo += QByteArray("\0\x06", 2);
+            // The pseudo-header: IPv4 addresses, zero, protocol, 16-bit length; IPv6 addresses,
+            // 32-bit length, three zeros, next header.
+            pseudo = s.src + s.dst;
+            if (s.ipVersion == 4)
+                pseudo += QByteArray("\0\x06", 2);
+            else
+                pseudo += QByteArray("\0\0", 2);
             pseudo += char(tcp.size() >> 8);
             pseudo += char(tcp.size() & 0xFF);
-            s.checksumsGood = checksum(packet.left(ipLength)) == 0 && checksum(pseudo + tcp) == 0;
+            if (s.ipVersion == 6)
+                pseudo += QByteArray("\0\0\0\x06", 4);
+            const bool ipGood = s.ipVersion == 6 || checksum(packet.left(ipLength)) == 0; // IPv6 has none
+            s.checksumsGood = ipGood && checksum(pseudo + tcp) == 0;
             c.segments << s;
         }
         at += length;

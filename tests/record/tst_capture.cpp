@@ -247,7 +247,7 @@ private slots:
         {
             CaptureRecorder recorder(application);
             QVERIFY(recorder.create(capturePath));
-            net::SockAddrIn local, remote;
+            net::SockAddr local, remote;
             local.addr = remote.addr = qToBigEndian<quint32>(0x7F000001);
             local.port = qToBigEndian<quint16>(40000);
             remote.port = qToBigEndian<quint16>(502);
@@ -406,6 +406,67 @@ private slots:
         QCOMPARE(synStreams, (QList<QByteArrayList>{{"0"}, {"1"}}));
         QCOMPARE(follow(0), (QPair<QByteArray, QByteArray>("first", "one")));
         QCOMPARE(follow(1), (QPair<QByteArray, QByteArray>("second", "two")));
+        noWarnings();
+    }
+
+    // An IPv6 connection carries IPv6 headers, an IPv4 one IPv4 headers, in one file.
+    void anIPv6AndAnIPv4ConnectionInOneFile()
+    {
+        LoopbackServer server6(QHostAddress(QHostAddress::LocalHostIPv6));
+        if (!server6.isListening())
+            QSKIP("this machine cannot listen on ::1");
+        w().cmb1->SetText("[::1]");
+        w().cmb2->SetText(server6.portText());
+        w().btnbaglan->click();
+        QVERIFY(spinUntil([&] { return f->connected(); }));
+        QVERIFY(server6.waitForClient());
+        type("six");
+        QVERIFY(server6.waitForReceived(3));
+        server6.send("VI");
+        QVERIFY(spinUntil([&] { return w().Memo2->Text() == "VI"; }));
+        w().btnkes->click();
+        QVERIFY(f->notConnected());
+        w().cmb1->SetText("127.0.0.1");
+        connect();
+        QVERIFY(server->waitForClient());
+        type("four");
+        QVERIFY(server->waitForReceived(4));
+        server->send("IV");
+        QVERIFY(spinUntil([&] { return w().Memo2->Text() == "VIIV"; }));
+        w().btnkes->click();
+        finish();
+
+        const Capture c = read();
+        RETURN_IF_FAILED();
+        const QList<Capture::Stream> streams = c.streams();
+        QCOMPARE(streams.size(), 2);
+        QCOMPARE(streams[0].fromClient + '|' + streams[0].fromServer, QByteArray("six|VI"));
+        QCOMPARE(streams[1].fromClient + '|' + streams[1].fromServer, QByteArray("four|IV"));
+        const QByteArray loopback6 = QByteArray(15, '\0') + '\1';
+        int six = 0;
+        for (const CapturedSegment &seg : c.segments) {
+            if (seg.ipVersion == 6) {
+                QCOMPARE(seg.src, loopback6);
+                QCOMPARE(seg.dst, loopback6);
+                ++six;
+            } else {
+                QCOMPARE(seg.src, QByteArray("\x7F\0\0\1", 4));
+            }
+        }
+        QCOMPARE(six, 6); // the handshake, one send, one arrival, FIN from here
+        const QByteArray comment = c.segments[0].comment;
+        QVERIFY2(comment.contains(": connection to [::1] port " + server6.portText() + ", [::1]:") &&
+                     comment.endsWith(" to [::1]:" + server6.portText()),
+                 comment.constData());
+        if (tshark.isEmpty())
+            return;
+        const auto addresses = fields({"tcp.stream", "ipv6.src", "ip.src", "tcp.checksum.status"}, "tcp.flags.syn==1",
+                                      {"-o", "tcp.check_checksum:TRUE"});
+        RETURN_IF_FAILED();
+        QCOMPARE(addresses, (QList<QByteArrayList>{{"0", "::1", "", "1"}, {"0", "::1", "", "1"},
+                                                   {"1", "", "127.0.0.1", "1"}, {"1", "", "127.0.0.1", "1"}}));
+        QCOMPARE(follow(0), (QPair<QByteArray, QByteArray>("six", "VI")));
+        QCOMPARE(follow(1), (QPair<QByteArray, QByteArray>("four", "IV")));
         noWarnings();
     }
 

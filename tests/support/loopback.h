@@ -1,5 +1,6 @@
 #pragma once
-// A loopback TCP server for tests: listens on 127.0.0.1 with a port of the system's choosing,
+// A loopback TCP server for tests: listens on 127.0.0.1 (or the address given, such as ::1) with a
+// port of the system's choosing,
 // keeps every accepted connection, records what it received, and can close or reset them.
 
 #include <QByteArray>
@@ -22,7 +23,7 @@
 
 class LoopbackServer : public QObject {
 public:
-    LoopbackServer()
+    explicit LoopbackServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -40,9 +41,10 @@ public:
                 });
             }
         });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(address, 0);
     }
 
+    bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     QByteArray portText() const { return QByteArray::number(port()); }
 
@@ -99,10 +101,10 @@ private:
 };
 
 // A port on which nothing listens.
-inline quint16 closedPort()
+inline quint16 closedPort(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
 {
     QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
+    s.listen(address, 0);
     const quint16 p = s.serverPort();
     s.close();
     return p;
