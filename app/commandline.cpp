@@ -79,7 +79,7 @@ CommandLine parseCommandLine(const QStringList &args)
                                  QStringLiteral("file"));
     parser.addOption(log);
     parser.addPositionalArgument(QStringLiteral("host"),
-                                 QStringLiteral("The host (a name or a dotted IPv4 address), as if typed into its box."),
+                                 QStringLiteral("The host (a name, a dotted IPv4 address or an IPv6 address), as if typed into its box."),
                                  QStringLiteral("host"));
     parser.addPositionalArgument(QStringLiteral("port"),
                                  QStringLiteral("The port, decimal or hexadecimal ($2704, x2704, 0x2704), as if "
