@@ -21,7 +21,7 @@ bool sameText(const QByteArray &a, const QByteArray &b)
 
 void TAbstractSocket::SetActive(bool value)
 {
-    if (value == FActive)
+    if (value == FActive && (value || !Handshaking()))
         return;
     if (FDesigning || FLoading)
         FActive = value;
@@ -96,12 +96,23 @@ TClientSocket::TClientSocket() : FClientSocket(std::make_unique<TClientWinSocket
 {
     FClientSocket->OnSocketEvent = [this](TCustomWinSocket *s, TSocketNotice n) { FireEvent(s, n); };
     FClientSocket->OnErrorEvent = [this](TCustomWinSocket *s, TErrorEvent k, int &c) { FireError(s, k, c); };
+    FClientSocket->OnTlsEvent = [this](TCustomWinSocket *, TlsNotice n, const net::TlsSession &session) {
+        if (OnTls)
+            OnTls(this, n, session);
+    };
+    FClientSocket->OnTlsTrust = [this](TCustomWinSocket *, const net::TlsSession &session) {
+        return OnTlsTrust && OnTlsTrust(this, session);
+    };
 }
 
 TClientSocket::~TClientSocket() = default;
 
 void TClientSocket::ApplyActive(bool value)
 {
+    if (!value && FClientSocket->Handshaking()) {
+        FClientSocket->CloseConnection(FClientSocket->SocketHandle());
+        return;
+    }
     if (value == FClientSocket->Connected() || FDesigning)
         return;
     if (FClientSocket->Connected()) {

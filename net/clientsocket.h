@@ -21,6 +21,8 @@ class TCustomSocket;
 using TSocketNotifyEvent = std::function<void(TCustomSocket *Sender, TCustomWinSocket *Socket)>;
 using TSocketErrorEvent =
     std::function<void(TCustomSocket *Sender, TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode)>;
+using TSocketTlsNotifyEvent = std::function<void(TCustomSocket *Sender, TlsNotice Notice, const net::TlsSession &Session)>;
+using TSocketTlsTrustEvent = std::function<bool(TCustomSocket *Sender, const net::TlsSession &Session)>;
 
 class TAbstractSocket {
 public:
@@ -47,6 +49,8 @@ protected:
     virtual void FireEvent(TCustomWinSocket *socket, TSocketNotice notice) = 0;
     virtual void FireError(TCustomWinSocket *socket, TErrorEvent kind, int &code) = 0;
     virtual void ApplyActive(bool value) = 0;
+    // A TLS handshake is under way: Active is still false, and setting it false ends the attempt.
+    virtual bool Handshaking() const { return false; }
     void SetText(QByteArray &field, const QByteArray &value);
 
     bool FActive = false;
@@ -69,6 +73,10 @@ public:
     TSocketNotifyEvent OnRead;
     TSocketNotifyEvent OnWrite;
     TSocketErrorEvent OnError;
+    // A tls:// connection: the handshake started, what was agreed, or why it failed; and the
+    // question whether to trust a certificate the system does not vouch for (false when unset).
+    TSocketTlsNotifyEvent OnTls;
+    TSocketTlsTrustEvent OnTlsTrust;
 
 protected:
     void FireEvent(TCustomWinSocket *socket, TSocketNotice notice) override;
@@ -85,9 +93,11 @@ public:
     TClientWinSocket *Socket() const { return FClientSocket.get(); }
     TClientType ClientType() const { return FClientSocket->ClientType(); }
     void SetClientType(TClientType value) { FClientSocket->SetClientType(value); }
+    void SetTlsOptions(const net::TlsOptions &options) { FClientSocket->SetTlsOptions(options); }
 
 protected:
     void ApplyActive(bool value) override;
+    bool Handshaking() const override { return FClientSocket->Handshaking(); }
 
 private:
     std::unique_ptr<TClientWinSocket> FClientSocket;

@@ -58,7 +58,7 @@ bool toSockAddr(const QHostAddress &address, SockAddr *out)
     bool numeric = false;
     const uint index = zone.toUInt(&numeric);
     if (numeric) {
-        if (index == 0 || QNetworkInterface::interfaceNameFromIndex(int(index)).isEmpty())
+        if (index == 0 || !QNetworkInterface::interfaceFromIndex(int(index)).isValid())
             return false;
         out->scope = index;
         return true;

@@ -13,6 +13,7 @@ public:
 namespace socketmsg {
 inline const char *const CantChangeWhileActive = "Can't change value while socket is active";
 inline const char *const NoAddress = "No address specified";
+inline const char *const TlsNeedsNonBlocking = "A TLS connection needs the non-blocking client type";
 inline const char *const CantCreateSocket = "Can't create new socket";
 inline const char *const SocketAlreadyOpen = "Socket already open";
 

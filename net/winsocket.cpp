@@ -75,8 +75,10 @@ TCustomWinSocket::TCustomWinSocket(net::SocketHandle socket)
 TCustomWinSocket::~TCustomWinSocket()
 {
     OnSocketEvent = nullptr; // nothing is delivered any more
+    OnTlsEvent = nullptr;
+    OnTlsTrust = nullptr;
     try {
-        if (FConnected && FSocket != kInvalidSocket)
+        if (FTcpUp && FSocket != kInvalidSocket)
             CloseConnection(FSocket);
     } catch (const std::exception &e) {
         guard::report(e);
@@ -126,6 +128,12 @@ void TCustomWinSocket::ReleasePendingAttempt() noexcept
         FGetHostData = 0;
     }
     if (!FConnected && FSocket != kInvalidSocket) {
+        if (FTcpUp) { // a TLS handshake under way: its TCP connection ends here
+            TapClosed();
+            FTcpUp = false;
+            FTls.reset();
+            FOutQueue.clear();
+        }
         platform().closesocket(FSocket);
         FSocket = kInvalidSocket;
         FAddr = SockAddr{};
@@ -157,6 +165,12 @@ void TCustomWinSocket::Open(const QByteArray &host, const QByteArray &address, c
         raise(QString::fromLatin1(socketmsg::SocketAlreadyOpen));
     ReleasePendingAttempt();
     FTapHost = !host.isEmpty() ? host : address;
+    // tls://HOST: HOST is looked up, and the session is started once the TCP connection is up.
+    const net::TlsTarget target = net::tlsTarget(host);
+    FTlsWanted = target.tls;
+    FTlsHost = target.host;
+    if (FTlsWanted && blocking)
+        raise(QString::fromLatin1(socketmsg::TlsNeedsNonBlocking));
 
     FSocket = platform().socket();
     if (FSocket == kInvalidSocket)
@@ -164,7 +178,7 @@ void TCustomWinSocket::Open(const QByteArray &host, const QByteArray &address, c
     try {
         Event(snLookup);
         if (!blocking) {
-            AdvanceLookup(host, address, service, port, 0, true);
+            AdvanceLookup(target.host, address, service, port, 0, true);
         } else {
             FAddr = SockAddr{};
             if (!host.isEmpty())
@@ -257,7 +271,7 @@ void TCustomWinSocket::StartConnect()
     CheckSocketCall(platform().connect(FSocket, FAddr) == kSocketError, "connect");
     FLookupState = lpNone;
     if (!(FAsyncStyles & Notify::Connect)) {
-        FConnected = FSocket != kInvalidSocket;
+        FConnected = FTcpUp = FSocket != kInvalidSocket;
         TapConnected();
         Event(snConnect);
     }
@@ -292,7 +306,7 @@ void TCustomWinSocket::HandleSocketNotification(const net::SocketNotifyEvent &ms
 {
     if (msg.error != 0) {
         int code = msg.error;
-        if (FConnected && msg.socket == FSocket) // the connection broke
+        if (FTcpUp && msg.socket == FSocket) // the connection broke
             Tap([&](net::TrafficTap *t) { t->failed(msg.error); });
         Error(kindOf(msg.event), code);
         if (code != 0)
@@ -302,8 +316,13 @@ void TCustomWinSocket::HandleSocketNotification(const net::SocketNotifyEvent &ms
     switch (msg.event) {
     case Notify::Connect: NotifyConnect(msg.socket); break;
     case Notify::Close:
-        if (FConnected && msg.socket == FSocket)
+        if (FTcpUp && msg.socket == FSocket) {
             Tap([](net::TrafficTap *t) { t->peerClosed(); });
+            if (FTls) {
+                TlsPeerClosed();
+                break;
+            }
+        }
         CloseConnection(msg.socket);
         break;
     case Notify::Read: NotifyRead(msg.socket); break;
@@ -323,7 +342,11 @@ void TCustomWinSocket::NotifyConnect(net::SocketHandle)
 
 void TCustomWinSocket::NotifyRead(net::SocketHandle socket)
 {
-    if (FSocket != kInvalidSocket && socket == FSocket)
+    if (FSocket == kInvalidSocket || socket != FSocket)
+        return;
+    if (FTls)
+        TlsReceive();
+    else
         Event(snRead);
 }
 
@@ -332,7 +355,9 @@ void TCustomWinSocket::NotifyWrite(net::SocketHandle socket)
     if (FSocket == kInvalidSocket || socket != FSocket)
         return;
     FlushQueue();
-    if (socket == FSocket) // not closed by a failure while flushing
+    // Not when closed by a failure while flushing, nor before a TLS connection is established
+    // (its first FD_WRITE comes with the TCP connect; the event follows the connect event).
+    if (socket == FSocket && FConnected)
         Event(snWrite);
 }
 
@@ -345,19 +370,29 @@ void TCustomWinSocket::CloseConnection(net::SocketHandle socket)
     }
     if (socket == kInvalidSocket || socket != FSocket)
         return;
+    TlsClose();
     FOutQueue.clear(); // bytes that never reached the platform go with the connection
     Event(snDisconnect);
-    if (FConnected && !FTaps.empty()) {
-        // Closing with received bytes unread makes the system reset the connection (no FIN);
-        // asked right before the close, so that what arrived meanwhile counts too.
-        unsigned long unread = 0;
-        const bool reset = platform().ioctlFionread(FSocket, &unread) == 0 && unread > 0;
-        Tap([reset](net::TrafficTap *t) { t->closed(reset); });
-    }
+    if (FTcpUp)
+        TapClosed();
     CheckSocketCall(platform().closesocket(FSocket) == kSocketError, "closesocket");
     FSocket = kInvalidSocket;
     FAddr = SockAddr{};
     FConnected = false;
+    FTcpUp = false;
+    FTls.reset();
+    FPlainIn.clear();
+}
+
+void TCustomWinSocket::TapClosed() noexcept
+{
+    if (FTaps.empty())
+        return;
+    // Closing with received bytes unread makes the system reset the connection (no FIN);
+    // asked right before the close, so that what arrived meanwhile counts too.
+    unsigned long unread = 0;
+    const bool reset = platform().ioctlFionread(FSocket, &unread) == 0 && unread > 0;
+    Tap([reset](net::TrafficTap *t) { t->closed(reset); });
 }
 
 int TCustomWinSocket::SendBytes(const char *buffer, int count)
@@ -365,8 +400,15 @@ int TCustomWinSocket::SendBytes(const char *buffer, int count)
     std::lock_guard lock(FSocketLock);
     if (!FConnected)
         return 0;
+    if (FTls)
+        return TlsSend(buffer, count);
     if (count > 0 && !FOutQueue.fits(count))
         raise(socketmsg::sendQueueFull(count, FOutQueue.size(), kMaxQueued));
+    return SendWire(buffer, count);
+}
+
+int TCustomWinSocket::SendWire(const char *buffer, int count)
+{
     if (!FOutQueue.isEmpty()) {
         // Earlier bytes are still waiting for room: these go after them (an empty send, as a
         // send of nothing, takes nothing).
@@ -386,7 +428,7 @@ int TCustomWinSocket::SendBytes(const char *buffer, int count)
         return n;
     }
     if (n > 0)
-        Tap([&](net::TrafficTap *t) { t->sent(QByteArrayView(buffer, n)); });
+        TapWire([&](net::TrafficTap *t) { t->sent(QByteArrayView(buffer, n)); });
     if (n < count) {
         FOutQueue.append(QByteArrayView(buffer + n, count - n));
         // A short send arms nothing: go on until the platform says "would block", which it
@@ -423,7 +465,7 @@ void TCustomWinSocket::TapConnected()
 void TCustomWinSocket::FlushQueue()
 {
     std::lock_guard lock(FSocketLock);
-    if (!FConnected)
+    if (!FTcpUp)
         return;
     int code = 0;
     const qint64 last = FOutQueue.flush([&](QByteArrayView bytes) -> qint64 {
@@ -432,7 +474,7 @@ void TCustomWinSocket::FlushQueue()
             code = platform().lastError();
             return -1;
         }
-        Tap([&](net::TrafficTap *t) { t->sent(bytes.first(n)); });
+        TapWire([&](net::TrafficTap *t) { t->sent(bytes.first(n)); });
         return n;
     });
     if (last < 0 && code != wsa::EWOULDBLOCK_)
@@ -456,6 +498,18 @@ int TCustomWinSocket::SendString(const QByteArray &text)
 int TCustomWinSocket::ReceiveBytes(char *buffer, int count)
 {
     std::lock_guard lock(FSocketLock);
+    if (FTls) { // plaintext the session has decrypted
+        if (!FConnected)
+            return 0;
+        if (count == -1)
+            return int(FPlainIn.size());
+        const int n = int(qMin<qsizetype>(qMax(count, 0), FPlainIn.size()));
+        if (n > 0) {
+            std::memcpy(buffer, FPlainIn.constData(), size_t(n));
+            FPlainIn.remove(0, n);
+        }
+        return n;
+    }
     unsigned long waiting = 0;
     if (count == -1 && FConnected) {
         if (platform().ioctlFionread(FSocket, &waiting) != 0)
@@ -468,18 +522,38 @@ int TCustomWinSocket::ReceiveBytes(char *buffer, int count)
         count = int(waiting);
     const int n = platform().recv(FSocket, buffer, count);
     if (n > 0)
-        Tap([&](net::TrafficTap *t) { t->received(QByteArrayView(buffer, n)); });
+        TapWire([&](net::TrafficTap *t) { t->received(QByteArrayView(buffer, n)); });
     if (n == kSocketError) {
-        int code = platform().lastError();
-        if (code != wsa::EWOULDBLOCK_) {
-            Tap([&](net::TrafficTap *t) { t->failed(code); });
-            Error(eeReceive, code);
-            CloseConnection(FSocket);
-            if (code != 0)
-                raise(socketmsg::windowsSocketError(code, "recv"));
-        }
+        const int code = platform().lastError();
+        if (code != wsa::EWOULDBLOCK_)
+            RecvFailed(code);
     }
     return n;
+}
+
+int TCustomWinSocket::RecvWire(QByteArray *wire, int *code)
+{
+    unsigned long waiting = 0;
+    if (platform().ioctlFionread(FSocket, &waiting) != 0 || waiting == 0)
+        waiting = 16384;
+    wire->resize(qsizetype(waiting));
+    const int n = platform().recv(FSocket, wire->data(), int(waiting));
+    if (n == kSocketError) {
+        *code = platform().lastError();
+        wire->clear();
+        return -1;
+    }
+    wire->truncate(n);
+    return n;
+}
+
+void TCustomWinSocket::RecvFailed(int code)
+{
+    Tap([&](net::TrafficTap *t) { t->failed(code); });
+    Error(eeReceive, code);
+    CloseConnection(FSocket);
+    if (code != 0)
+        raise(socketmsg::windowsSocketError(code, "recv"));
 }
 
 QByteArray TCustomWinSocket::ReceiveString()
@@ -493,7 +567,12 @@ QByteArray TCustomWinSocket::ReceiveString()
 
 void TClientWinSocket::NotifyConnect(net::SocketHandle)
 {
+    if (FTlsWanted) {
+        StartTls();
+        return;
+    }
     FConnected = true;
+    FTcpUp = true;
     TapConnected();
     Event(snConnect);
 }

@@ -16,9 +16,18 @@
 // An open while an earlier attempt is still resolving or connecting replaces it: the earlier
 // lookup is cancelled and its socket released without any event. A socket whose connect failed
 // is released the same way at the next open or at destruction.
+//
+// A host written tls://HOST opens a TLS session over the connection (winsocket_tls.cpp): the TCP
+// connect starts the handshake (TlsNotice::Handshake), and the connect event comes only once the
+// handshake has completed and the certificate is trusted, the user asked through OnTlsTrust
+// where the system's store and the CA file do not vouch for it. Meanwhile the connection is still
+// connecting to its component (an open replaces it), but its TCP connection is up: the taps see
+// it, and CloseConnection ends it. Sends and receives then carry plaintext; the platform carries
+// the TLS records.
 
 #include "net/outgoingqueue.h"
 #include "net/platform.h"
+#include "net/tlssession.h"
 #include "net/traffictap.h"
 
 #include <QByteArray>
@@ -38,6 +47,14 @@ class TCustomWinSocket;
 
 using TSocketEventEvent = std::function<void(TCustomWinSocket *socket, TSocketNotice notice)>;
 using TSocketErrorEventCallback = std::function<void(TCustomWinSocket *socket, TErrorEvent kind, int &code)>;
+
+// What a TLS connection tells beyond the socket's events: the handshake started (after the TCP
+// connect), what was agreed (after the connect event), or why it failed (before the disconnect).
+enum class TlsNotice { Handshake, Agreed, Failed };
+using TSocketTlsEvent = std::function<void(TCustomWinSocket *socket, TlsNotice notice, const net::TlsSession &session)>;
+// Asked when the certificate is not trusted: true to trust it for this connection. May run an
+// event loop (a modal box); the connection may end meanwhile.
+using TSocketTrustEvent = std::function<bool(TCustomWinSocket *socket, const net::TlsSession &session)>;
 
 class TCustomWinSocket {
 public:
@@ -69,6 +86,12 @@ public:
 
     net::SocketHandle SocketHandle() const { return FSocket; }
     bool Connected() const { return FConnected; }
+    // A TLS connection whose TCP connection is up but whose handshake has not completed.
+    bool Handshaking() const { return FTcpUp && !FConnected; }
+    // The session of a TLS connection (from its TCP connect to its close), else null.
+    const net::TlsSession *Tls() const { return FTls.get(); }
+    // The files of later TLS connections (a CA to trust, the client's certificate and key).
+    void SetTlsOptions(const net::TlsOptions &options) { FTlsOptions = options; }
     TLookupPhase LookupPhase() const { return FLookupState; }
     const net::SockAddr &AddressRecord() const { return FAddr; }
     unsigned NotifyMask() const { return FAsyncStyles; }
@@ -84,6 +107,8 @@ public:
 
     TSocketEventEvent OnSocketEvent;
     TSocketErrorEventCallback OnErrorEvent;
+    TSocketTlsEvent OnTlsEvent;
+    TSocketTrustEvent OnTlsTrust;
 
     void Lock() { FSocketLock.lock(); }
     void Unlock() { FSocketLock.unlock(); }
@@ -109,12 +134,47 @@ protected:
     void SendFailed(int code);
     // The connect completed: the taps learn the connection's addresses.
     void TapConnected();
+    // The socket is about to close: the taps are told, with whether the system will reset it.
+    void TapClosed() noexcept;
     template <typename Fn>
     void Tap(Fn &&fn)
     {
         for (net::TrafficTap *tap : FTaps)
             fn(tap);
     }
+    // Bytes as they went over the connection: every tap on a plain connection, the wire taps on
+    // a TLS one; TapPlain: the plaintext of a TLS connection, to its plaintext taps.
+    template <typename Fn>
+    void TapWire(Fn &&fn)
+    {
+        for (net::TrafficTap *tap : FTaps)
+            if (!FTls || tap->layer() == net::TrafficTap::Layer::Wire)
+                fn(tap);
+    }
+    template <typename Fn>
+    void TapPlain(Fn &&fn)
+    {
+        for (net::TrafficTap *tap : FTaps)
+            if (tap->layer() == net::TrafficTap::Layer::Plaintext)
+                fn(tap);
+    }
+    // Hands bytes to the platform as SendBytes did before TLS: at once when nothing waits, else
+    // after what waits; the wire taps are told what the platform took.
+    int SendWire(const char *buffer, int count);
+    // One receive from the platform, told to nobody; -1 with the error in *code.
+    int RecvWire(QByteArray *wire, int *code);
+    void RecvFailed(int code);
+
+    // TLS (winsocket_tls.cpp).
+    void StartTls();
+    // What the session did after a step: its secrets and records sent, then the step's outcome.
+    void TlsAdvance(net::TlsSession::Step step);
+    void TlsReceive();
+    void TlsPeerClosed();
+    // close_notify, when nothing else waits to go before it; then the session ends.
+    void TlsClose();
+    int TlsSend(const char *buffer, int count);
+    void TlsEvent(TlsNotice notice);
 
     net::SocketHandle FSocket;
     bool FConnected;
@@ -132,6 +192,12 @@ protected:
     net::OutgoingQueue FOutQueue;
     std::vector<net::TrafficTap *> FTaps;
     QByteArray FTapHost; // the host or address of the last open, as given
+    bool FTcpUp = false; // the TCP connection is up (before a TLS handshake completes too)
+    bool FTlsWanted = false; // the last open named tls://
+    QByteArray FTlsHost;     // what it named after the scheme
+    net::TlsOptions FTlsOptions;
+    std::unique_ptr<net::TlsSession> FTls;
+    QByteArray FPlainIn; // plaintext received and not yet read
 };
 
 class TClientWinSocket : public TCustomWinSocket {

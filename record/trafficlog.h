@@ -36,6 +36,7 @@ public:
     // A status line as the sent pane shows it (code page text).
     void status(const QByteArray &line);
 
+    Layer layer() const override { return Layer::Plaintext; }
     void connected(const net::SockAddr &, const net::SockAddr &, const QByteArray &) override {}
     void sent(QByteArrayView bytes) override;
     void received(QByteArrayView bytes) override;
