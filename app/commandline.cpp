@@ -78,8 +78,24 @@ CommandLine parseCommandLine(const QStringList &args)
                                                 "192.168.0.10 502 --connect"),
                                  QStringLiteral("file"));
     parser.addOption(log);
+    const QCommandLineOption tlsCa(QStringLiteral("tls-ca"),
+                                   QStringLiteral("Trust the CA certificates in <file> (PEM) for tls:// hosts, beside "
+                                                  "the system's."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"),
+                                     QStringLiteral("Show the client certificate in <file> (PEM, with any chain after "
+                                                    "it) to tls:// hosts that ask for one; needs --tls-key."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"),
+                                    QStringLiteral("The client certificate's key, unencrypted PEM. Example: miraven "
+                                                   "tls://broker.local 8883 --tls-ca ca.pem --connect"),
+                                    QStringLiteral("file"));
+    parser.addOption(tlsCa);
+    parser.addOption(tlsCert);
+    parser.addOption(tlsKey);
     parser.addPositionalArgument(QStringLiteral("host"),
-                                 QStringLiteral("The host (a name, a dotted IPv4 address or an IPv6 address), as if typed into its box."),
+                                 QStringLiteral("The host (a name, a dotted IPv4 address or an IPv6 address), as if "
+                                                "typed into its box; tls://host connects over TLS."),
                                  QStringLiteral("host"));
     parser.addPositionalArgument(QStringLiteral("port"),
                                  QStringLiteral("The port, decimal or hexadecimal ($2704, x2704, 0x2704), as if "
@@ -149,6 +165,23 @@ CommandLine parseCommandLine(const QStringList &args)
                 error(QStringLiteral("--log needs a file name"));
             else if (!result.capture.isEmpty() && !result.log.isEmpty() && os::sameFile(result.capture, result.log))
                 error(QStringLiteral("--capture and --log name the same file"));
+            if (result.action != CommandLine::Run)
+                return result;
+            const auto file = [&](const QCommandLineOption &o) {
+                return parser.isSet(o) ? QDir::cleanPath(QDir::current().absoluteFilePath(parser.value(o))) : QString();
+            };
+            result.tls = {file(tlsCa), file(tlsCert), file(tlsKey)};
+            for (const QCommandLineOption *o : {&tlsCa, &tlsCert, &tlsKey}) {
+                if (parser.isSet(*o) && parser.value(*o).isEmpty()) {
+                    error(QStringLiteral("--%1 needs a file name").arg(o->names().first()));
+                    return result;
+                }
+            }
+            if (parser.isSet(tlsCert) != parser.isSet(tlsKey))
+                error(parser.isSet(tlsCert) ? QStringLiteral("--tls-cert needs --tls-key")
+                                            : QStringLiteral("--tls-key needs --tls-cert"));
+            else if (const QString why = net::checkTlsOptions(result.tls); !why.isEmpty())
+                error(why);
         }
     }
     return result;

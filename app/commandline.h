@@ -3,8 +3,11 @@
 // the settings file is touched; the options Qt itself takes (-platform, -style, -geometry, ...)
 // are passed on to it. A host and a port may follow, as if typed into their boxes at start (they
 // are stored only when a connect stores them), and --connect presses the connect button once the
-// window is shown. --capture FILE and --log FILE record the run's traffic. Anything else, or a
-// port the port box would not take, is an error.
+// window is shown. --capture FILE and --log FILE record the run's traffic; --tls-ca, --tls-cert
+// and --tls-key name the files of TLS connections (checked here). Anything else, or a port the
+// port box would not take, is an error.
+
+#include "net/tlssession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +26,8 @@ struct CommandLine {
     // Files to record the run's traffic in (empty: none): a pcapng capture, a text log.
     QString capture;
     QString log;
+    // Files of TLS connections, as absolute paths (empty: the settings file's, if any).
+    net::TlsOptions tls;
 };
 
 // args as main() receives them, the program's name first.

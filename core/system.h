@@ -52,6 +52,10 @@ private:
 // (writeErrorsAtFileSizeLimit): such a file may grow without bound.
 bool createForWriting(QFile &file, const QString &path, QString *reason);
 
+// Makes a file created by createForWriting (file, at path) readable and writable by its owner
+// alone, from now on; false with the system's reason. For files that come to hold secrets.
+bool restrictToOwner(QFile &file, const QString &path, QString *reason);
+
 // Whether two names reach one file: the same file by two spellings, through a link, or as two
 // hard links of it. Names that do not exist yet are compared by where they would be made.
 bool sameFile(const QString &a, const QString &b);

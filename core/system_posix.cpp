@@ -41,6 +41,15 @@ bool createForWriting(QFile &file, const QString &path, QString *reason)
     return true;
 }
 
+bool restrictToOwner(QFile &file, const QString &, QString *reason)
+{
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        *reason = trimmedSystemText(qt_error_string(errno));
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::pair<quint64, quint64>> fileIdentity(const QString &path)
 {
     struct stat st {};

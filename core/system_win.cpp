@@ -6,8 +6,12 @@
 #include <QFile>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace os {
 
@@ -22,6 +26,47 @@ bool createForWriting(QFile &file, const QString &path, QString *reason)
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         *reason = trimmedSystemText(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool restrictToOwner(QFile &, const QString &path, QString *reason)
+{
+    // A protected access list of one entry: the user running the program, full control. What
+    // the folder would hand down is not inherited.
+    HANDLE token = nullptr;
+    DWORD error = ERROR_SUCCESS;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        error = ::GetLastError();
+    } else {
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<char> buffer(size ? size : 1);
+        if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+            error = ::GetLastError();
+        } else {
+            EXPLICIT_ACCESS_W access{};
+            access.grfAccessPermissions = GENERIC_ALL;
+            access.grfAccessMode = SET_ACCESS;
+            access.grfInheritance = NO_INHERITANCE;
+            access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+            access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+            access.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid);
+            PACL acl = nullptr;
+            error = ::SetEntriesInAclW(1, &access, nullptr, &acl);
+            if (error == ERROR_SUCCESS) {
+                std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+                error = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                nullptr, nullptr, acl, nullptr);
+                ::LocalFree(acl);
+            }
+        }
+        ::CloseHandle(token);
+    }
+    if (error != ERROR_SUCCESS) {
+        *reason = trimmedSystemText(qt_error_string(int(error)));
         return false;
     }
     return true;

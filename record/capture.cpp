@@ -98,6 +98,15 @@ void CaptureRecorder::connected(const net::SockAddr &local, const net::SockAddr 
     segment(Local, ACK, {});
 }
 
+void CaptureRecorder::secrets(QByteArrayView keyLog)
+{
+    if (m_file.failed() || keyLog.isEmpty())
+        return;
+    if (!m_restricted && !(m_restricted = m_file.restrictToOwner()))
+        return;
+    m_file.append(pcapng::decryptionSecrets(keyLog));
+}
+
 void CaptureRecorder::data(Side from, QByteArrayView bytes)
 {
     if (!m_open || m_file.failed())

@@ -27,6 +27,9 @@ public:
     bool create(const QString &path);
 
     void connected(const net::SockAddr &local, const net::SockAddr &remote, const QByteArray &host) override;
+    // Written as a decryption secrets block, before the records they decrypt; the file is made
+    // its owner's alone first.
+    void secrets(QByteArrayView keyLog) override;
     void sent(QByteArrayView bytes) override;
     void received(QByteArrayView bytes) override;
     void peerClosed() override;
@@ -45,6 +48,7 @@ private:
 
     // The connection being recorded.
     bool m_open = false;
+    bool m_restricted = false; // the file holds secrets: its owner's alone
     tcpheaders::Endpoint m_end[2];
     quint32 m_next[2] = {0, 0}; // the next sequence number each side sends
     quint16 m_ipId[2] = {0, 0};

@@ -8,6 +8,8 @@ namespace {
 constexpr quint32 kSectionHeader = 0x0A0D0D0A;
 constexpr quint32 kInterfaceDescription = 1;
 constexpr quint32 kEnhancedPacket = 6;
+constexpr quint32 kDecryptionSecrets = 10;
+constexpr quint32 kSecretsTlsKeyLog = 0x544c534b; // "TLSK"
 constexpr quint32 kByteOrderMagic = 0x1A2B3C4D;
 
 constexpr quint16 kOptEnd = 0, kOptComment = 1;
@@ -91,6 +93,16 @@ QByteArray interfaceDescription(quint16 linkType, quint32 snapLength, QByteArray
     option(body, kIfTsResol, QByteArrayView(&microseconds, 1));
     endOptions(body);
     return finish(body, kInterfaceDescription);
+}
+
+QByteArray decryptionSecrets(QByteArrayView keyLog)
+{
+    QByteArray body;
+    put32(body, kSecretsTlsKeyLog);
+    put32(body, quint32(keyLog.size()));
+    body.append(keyLog);
+    body.append(padding(keyLog.size()), '\0');
+    return finish(body, kDecryptionSecrets);
 }
 
 PacketFrame packetFrame(quint32 interfaceId, quint64 micros, quint32 length, QByteArrayView comment)

@@ -16,6 +16,10 @@ QByteArray sectionHeader(QByteArrayView application, QByteArrayView comment);
 QByteArray interfaceDescription(quint16 linkType, quint32 snapLength, QByteArrayView name,
                                 QByteArrayView description);
 
+// A decryption secrets block holding TLS key log lines (NSS key log format), which readers use
+// to decrypt the TLS sessions of the packets after it.
+QByteArray decryptionSecrets(QByteArrayView keyLog);
+
 // An enhanced packet block around packet bytes that are written separately: the block is
 // head, then the packet's length bytes, then tail. Timestamps in microseconds since the epoch.
 struct PacketFrame {

@@ -126,6 +126,20 @@ void RecordFile::writerLoop()
     }
 }
 
+bool RecordFile::restrictToOwner()
+{
+    if (m_failed || !m_writer.joinable())
+        return false;
+    QString reason;
+    if (!os::restrictToOwner(m_file, m_path, &reason)) {
+        fail(QStringLiteral("Cannot make file \"%1\" readable by its owner alone, as a record holding secrets "
+                            "must be. %2. The record ends here.")
+                 .arg(QDir::toNativeSeparators(m_path), reason));
+        return false;
+    }
+    return true;
+}
+
 void RecordFile::takeFailure()
 {
     if (m_failed)

@@ -42,6 +42,9 @@ public:
     void append(QByteArrayView bytes);
     // Hands what is buffered to the writer now.
     void flush();
+    // From now on readable and writable by its owner alone, before anything secret is appended;
+    // false when the system cannot do that, which ends the record (said as a failure).
+    bool restrictToOwner();
 
     bool failed() const { return m_failed; }
 

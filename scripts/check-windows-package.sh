@@ -26,7 +26,7 @@ fail() { echo "check-windows-package: $*" >&2; exit 1; }
 mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$OLDPWD/$zip")
 for f in miraven.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-         libwinpthread-1.dll qt.conf plugins/platforms/qwindows.dll translations/qtbase_tr.qm; do
+         libwinpthread-1.dll libssl-3-x64.dll libcrypto-3-x64.dll qt.conf plugins/platforms/qwindows.dll translations/qtbase_tr.qm; do
     [ -f "$work/unpacked/$f" ] || fail "the zip lacks $f"
 done
 out=$("$wine" "$work/unpacked/miraven.exe" --version 2>/dev/null | tr -d '\r') || fail "the zip's program did not run: $out"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a Windows program of the build under Wine: a private Wine prefix, the Qt for Windows and
-# MinGW runtime libraries on the search path, no Wine debug chatter. Used as the tests' emulator
+# Runs a Windows program of the build under Wine: a private Wine prefix, the Qt for Windows,
+# OpenSSL and MinGW runtime libraries on the search path, no Wine debug chatter. Used as the tests' emulator
 # (ctest runs every Windows test through it) and by hand:  scripts/wine-run.sh build-windows/miraven.exe
 #
 # Two things of Wine are worked around here: it does not hand variables named QT_* to the
@@ -11,6 +11,8 @@ set -euo pipefail
 cache=${MIRAVEN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/miraven}
 prefix=${MIRAVEN_WINDOWS_QT:-$(ls -d "$cache"/qt-*-mingw64 2>/dev/null | tail -n 1)}
 [ -d "$prefix" ] || { echo "wine-run: no Qt for Windows in $cache (scripts/windows-qt.sh builds it)" >&2; exit 1; }
+openssl=${MIRAVEN_WINDOWS_OPENSSL:-$cache/openssl-3-mingw64}
+[ -d "$openssl" ] || { echo "wine-run: no OpenSSL for Windows in $cache (scripts/windows-openssl.sh builds it)" >&2; exit 1; }
 
 to_windows() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
@@ -29,7 +31,7 @@ export WINEPREFIX=${WINEPREFIX:-$cache/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-export WINEPATH="$(to_windows "$prefix/bin");$(to_windows "$gcc_dlls");$(to_windows /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH="$(to_windows "$prefix/bin");$(to_windows "$openssl/bin");$(to_windows "$gcc_dlls");$(to_windows /usr/x86_64-w64-mingw32/lib)"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 

@@ -57,4 +57,6 @@ void TfMain::wireEvents()
     CS1.OnDisconnect = [this](TCustomSocket *s, TCustomWinSocket *w) { CS1Disconnect(s, w); };
     CS1.OnRead = [this](TCustomSocket *s, TCustomWinSocket *w) { CS1Read(s, w); };
     CS1.OnError = [this](TCustomSocket *s, TCustomWinSocket *w, TErrorEvent e, int &code) { CS1Error(s, w, e, code); };
+    CS1.OnTls = [this](TCustomSocket *s, TlsNotice n, const net::TlsSession &session) { CS1Tls(s, n, session); };
+    CS1.OnTlsTrust = [this](TCustomSocket *s, const net::TlsSession &session) { return CS1TlsTrust(s, session); };
 }

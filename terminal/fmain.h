@@ -39,6 +39,14 @@ public:
     void CS1Disconnect(TCustomSocket *Sender, TCustomWinSocket *Socket);
     void CS1Error(TCustomSocket *Sender, TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode);
     bool kontrol();
+    // TLS connections (tls.cpp): the handshake's notices and the question of trust.
+    void CS1Tls(TCustomSocket *Sender, TlsNotice Notice, const net::TlsSession &Session);
+    bool CS1TlsTrust(TCustomSocket *Sender, const net::TlsSession &Session);
+    // Files given on the command line; each one given there wins over the settings file's.
+    void SetTlsCommandLine(const net::TlsOptions &options) { m_tlsCommandLine = options; }
+    // The files a connect uses: the settings file's TLS section (cert, key, ca; relative to the
+    // settings file's folder), each overridden by the command line's.
+    net::TlsOptions TlsOptions() const;
 
     // Send path.
     void btngonderClick(QObject *Sender);
@@ -74,4 +82,5 @@ private:
     void savePane(TPane *pane);
     void statusLine(const QByteArray &line);
     QString m_saveFileName;
+    net::TlsOptions m_tlsCommandLine;
 };

@@ -129,6 +129,11 @@ QByteArray ayarOku(const QByteArray &section, const QByteArray &key, const QByte
     return def;
 }
 
+QByteArray ayarOkuYazmadan(const QByteArray &section, const QByteArray &key)
+{
+    return ini::readString(readPath(), section, key);
+}
+
 void ayarYaz(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
     store(section, key, value);

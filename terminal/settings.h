@@ -40,5 +40,8 @@ void setPerUser(bool on);
 // Reads section/key; when it reads as empty, stores def under the key (flushed) and returns def.
 QByteArray ayarOku(const QByteArray &section, const QByteArray &key, const QByteArray &def);
 
+// Reads section/key as it is, storing nothing (empty when the key is missing).
+QByteArray ayarOkuYazmadan(const QByteArray &section, const QByteArray &key);
+
 // Stores value under section/key and flushes. Throws EIniFileException when it cannot.
 void ayarYaz(const QByteArray &section, const QByteArray &key, const QByteArray &value);

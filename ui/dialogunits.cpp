@@ -47,18 +47,23 @@ QSize wrappedTextSize(const QFont &font, const QString &text, int maxWidth)
     return QSize(qCeil(width), qMax(count, 1) * QFontMetrics(font).height());
 }
 
-MessageBoxLayout messageBoxLayout(DialogUnits du, QSize textSize, int okWidth)
+MessageBoxLayout messageBoxLayout(DialogUnits du, QSize textSize, int okWidth, int count)
 {
     const int H = MulDiv(8, du.x, 4);
     const int V = MulDiv(8, du.y, 8);
     const int S = MulDiv(10, du.y, 8);
     const int B = qMax(MulDiv(50, du.x, 4), okWidth + 8);
     const int BH = MulDiv(14, du.y, 8);
+    const int gap = MulDiv(4, du.x, 4);
+    count = qMax(count, 1);
+    const int row = count * B + (count - 1) * gap;
     const int tw = textSize.width(), th = textSize.height();
     MessageBoxLayout l;
-    l.client = QSize(qMax(tw, B) + 2 * H, th + BH + S + 2 * V);
+    l.client = QSize(qMax(tw, row) + 2 * H, th + BH + S + 2 * V);
     l.label = QRect(H, V, tw, th);
-    l.button = QRect((l.client.width() - B) / 2, th + V + S, B, BH);
+    for (int i = 0; i < count; ++i)
+        l.buttons << QRect((l.client.width() - row) / 2 + i * (B + gap), th + V + S, B, BH);
+    l.button = l.buttons.first();
     return l;
 }
 

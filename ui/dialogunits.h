@@ -3,6 +3,7 @@
 // from the average character width X and the character height Y of the dialog's font.
 
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -25,10 +26,12 @@ QSize wrappedTextSize(const QFont &font, const QString &text, int maxWidth);
 struct MessageBoxLayout {
     QSize client;
     QRect label;
-    QRect button;
+    QRect button;          // the first (or only) button
+    QList<QRect> buttons;  // all of them, left to right
 };
-// textSize: the message wrapped at half the screen width; okWidth: the width of "OK".
-MessageBoxLayout messageBoxLayout(DialogUnits du, QSize textSize, int okWidth);
+// textSize: the message wrapped at half the screen width; okWidth: the width of the widest
+// button caption ("OK"); count buttons in a centred row.
+MessageBoxLayout messageBoxLayout(DialogUnits du, QSize textSize, int okWidth, int count = 1);
 
 struct InputBoxLayout {
     QSize client;

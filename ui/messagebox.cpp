@@ -21,8 +21,9 @@ QString messageBoxCopyText(const QString &caption, const QString &message, const
     return line + caption + crlf + line + message + crlf + line + captions + crlf + line;
 }
 
-TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidget *parent)
-    : QDialog(parent), m_caption(caption), m_message(message)
+TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidget *parent,
+                           const QStringList &buttons)
+    : QDialog(parent), m_caption(caption), m_message(message), m_captions(buttons)
 {
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -33,7 +34,10 @@ TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidg
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int maxWidth = qMax(1, (screen ? screen->geometry().width() : 1024) / 2);
     const QSize text = wrappedTextSize(font(), message, maxWidth);
-    const MessageBoxLayout l = messageBoxLayout(du, text, fm.horizontalAdvance(QStringLiteral("OK")));
+    int widest = 0;
+    for (QString b : buttons)
+        widest = qMax(widest, fm.horizontalAdvance(b.remove(u'&')));
+    const MessageBoxLayout l = messageBoxLayout(du, text, widest, int(buttons.size()));
 
     m_label = new QLabel(message, this);
     m_label->setObjectName(QStringLiteral("Message"));
@@ -42,11 +46,20 @@ TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidg
     m_label->setGeometry(l.label);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_button = new QPushButton(QStringLiteral("OK"), this);
-    m_button->setObjectName(QStringLiteral("OK"));
-    m_button->setGeometry(l.button);
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *b = new QPushButton(buttons[i], this);
+        b->setObjectName(QString(buttons[i]).remove(u'&'));
+        b->setGeometry(l.buttons.value(i));
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            m_chosen = i;
+            accept();
+        });
+        m_buttons << b;
+    }
+    // The last button is the default and the answer of Esc: "OK" alone, "No" of a question.
+    m_button = m_buttons.last();
     m_button->setDefault(true);
-    connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
+    m_chosen = int(buttons.size()) - 1;
 
     setFixedSize(l.client);
     m_button->setFocus();
@@ -61,7 +74,7 @@ void TMessageForm::showEvent(QShowEvent *e)
 
 QString TMessageForm::CopyText() const
 {
-    return messageBoxCopyText(m_caption, m_message, {QStringLiteral("OK")});
+    return messageBoxCopyText(m_caption, m_message, m_captions);
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent *e)
@@ -73,6 +86,14 @@ void TMessageForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e); // Enter and Esc close the box
+}
+
+bool AskYesNo(const QString &message)
+{
+    TMessageForm box(applicationTitle(), message, QApplication::activeWindow(),
+                     {QStringLiteral("&Yes"), QStringLiteral("&No")});
+    box.exec();
+    return box.Chosen() == 0;
 }
 
 void ShowMessage(const QByteArray &message)

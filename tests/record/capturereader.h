@@ -26,6 +26,8 @@ struct Capture {
     QByteArray application;
     quint16 linkType = 0;
     QList<CapturedSegment> segments;
+    // Decryption secrets blocks (TLS key logs), each with the number of segments before it.
+    QList<QPair<int, QByteArray>> secrets;
 
     // The connections in the order their SYNs appear: the bytes each way, as a stream follower
     // gives them, with every data segment checked to start where the previous one ended.
@@ -106,6 +108,11 @@ inline Capture read(const QString &path)
             c.application = option(body.mid(16), 4);
         } else if (type == 1) {
             c.linkType = le16(body, 0);
+        } else if (type == 10) {
+            const quint32 kind = le32(body, 0), n = le32(body, 4);
+            if (kind != 0x544c534b || 8 + n > quint32(body.size()))
+                return c.error = QStringLiteral("bad secrets block at %1").arg(at), c;
+            c.secrets << qMakePair(int(c.segments.size()), body.mid(8, n));
         } else if (type == 6) {
             const quint32 captured = le32(body, 12), original = le32(body, 16);
             if (captured != original || 20 + captured > quint32(body.size()))

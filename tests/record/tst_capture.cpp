@@ -14,6 +14,7 @@
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
 #include "tests/support/testsystem.h"
+#include "tests/support/tlspeer.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -467,6 +468,57 @@ private slots:
                                                    {"1", "", "127.0.0.1", "1"}, {"1", "", "127.0.0.1", "1"}}));
         QCOMPARE(follow(0), (QPair<QByteArray, QByteArray>("six", "VI")));
         QCOMPARE(follow(1), (QPair<QByteArray, QByteArray>("four", "IV")));
+        noWarnings();
+    }
+
+    // A TLS session: the records as they went over the wire, the session's secrets before the
+    // first record they decrypt, the file its owner's alone; tshark decrypts it from the file.
+    void aTlsSessionIsRecordedWithItsSecrets()
+    {
+        tlstest::Pki pki(f->dir.path());
+        tlstest::ServerOptions options{pki.serverCert, pki.serverKey, {}, 0, true, "220 ready\r\n"};
+        tlstest::Server tls(options);
+        w().SetTlsCommandLine({pki.caCert, {}, {}});
+        w().cmb1->SetText("tls://localhost");
+        w().cmb2->SetText(tls.portText());
+        w().btnbaglan->click();
+        QVERIFY(spinUntil([&] { return f->connected(); }));
+        QVERIFY(spinUntil([&] { return !w().Memo2->Text().isEmpty(); }));
+        type("HELO here#013#010");
+        QVERIFY(tls.waitForReceived(11));
+        tls.send("250 hello\r\n");
+        QVERIFY(spinUntil([&] { return w().Memo2->Text() == "220 ready\r\n250 hello\r\n"; }));
+        w().btnkes->click();
+        QVERIFY(spinUntil([&] { return tls.closeNotifyReceived(); }));
+        finish();
+
+        const Capture c = read();
+        RETURN_IF_FAILED();
+        QVERIFY(!c.secrets.isEmpty());
+        QByteArray keyLog;
+        for (const auto &s : c.secrets)
+            keyLog += s.second;
+        QVERIFY2(keyLog.contains("CLIENT_TRAFFIC_SECRET_0 ") && keyLog.contains("SERVER_TRAFFIC_SECRET_0 "),
+                 keyLog.constData());
+        // Every encrypted record comes after secrets; the wire bytes are TLS records, not text.
+        for (int i = 0; i < c.segments.size(); ++i) {
+            if (c.segments[i].payload.startsWith('\x17'))
+                QVERIFY2(c.secrets.first().first <= i, qPrintable(QString::number(i)));
+        }
+        const QList<Capture::Stream> streams = c.streams();
+        QCOMPARE(streams.size(), 1);
+        QVERIFY(streams[0].fromClient.startsWith("\x16\x03")); // a handshake record: the client hello
+        QVERIFY(!streams[0].fromClient.contains("HELO"));
+        QCOMPARE(streams[0].flags.split(' ').last(), QStringLiteral("AF"));
+        QVERIFY(testsystem::onlyOwnerMayRead(capturePath));
+        if (tshark.isEmpty())
+            return;
+        // Decrypted with nothing but the file, in one pass.
+        const Tshark decrypted = run({"-q", "-z", "follow,tls,ascii,0"});
+        QVERIFY2(decrypted.exitCode == 0 && decrypted.err.isEmpty(), decrypted.err.constData());
+        QVERIFY2(decrypted.out.contains("220 ready") && decrypted.out.contains("HELO here") &&
+                     decrypted.out.contains("250 hello"),
+                 decrypted.out.constData());
         noWarnings();
     }
 

@@ -51,6 +51,10 @@ QString perUserFolder();
 // Where the per-user settings go under the home folder when the variable is not set.
 QString perUserDefaultUnderHome();
 
+// Whether nobody but the file's owner may read it: no group or other permission bits; on
+// Windows a protected access list of one entry.
+bool onlyOwnerMayRead(const QString &path);
+
 // Whether the build machine's own tools (tshark, setpriv) can be run from the tests.
 bool buildMachineToolsRun();
 

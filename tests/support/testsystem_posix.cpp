@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,6 +121,12 @@ QString perUserDefaultUnderHome()
 bool buildMachineToolsRun()
 {
     return true;
+}
+
+bool onlyOwnerMayRead(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) == 0;
 }
 
 } // namespace testsystem

@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 // After windows.h, which it needs.
+#include <aclapi.h>
 #include <psapi.h>
 
 #include <string>
@@ -107,6 +108,22 @@ QString perUserDefaultUnderHome()
 bool buildMachineToolsRun()
 {
     return false; // a Windows build under Wine cannot start the build machine's programs
+}
+
+bool onlyOwnerMayRead(const QString &path)
+{
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool only = acl && acl->AceCount == 1 && ::GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                      (control & SE_DACL_PROTECTED);
+    ::LocalFree(descriptor);
+    return only;
 }
 
 } // namespace testsystem
