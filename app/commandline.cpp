@@ -180,8 +180,11 @@ CommandLine parseCommandLine(const QStringList &args)
             if (parser.isSet(tlsCert) != parser.isSet(tlsKey))
                 error(parser.isSet(tlsCert) ? QStringLiteral("--tls-cert needs --tls-key")
                                             : QStringLiteral("--tls-key needs --tls-cert"));
-            else if (const QString why = net::checkTlsOptions(result.tls); !why.isEmpty())
-                error(why);
+            else if (const QString why = net::checkTlsOptions(result.tls); !why.isEmpty()) {
+                // A file the user named: its name and the reason, no usage hint.
+                result.action = CommandLine::Error;
+                result.text = oneLine(QStringLiteral("%1: %2").arg(program, why));
+            }
         }
     }
     return result;

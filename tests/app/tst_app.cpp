@@ -9,6 +9,7 @@
 #include "tests/support/files.h"
 #include "tests/support/loopback.h"
 #include "tests/support/modal.h"
+#include "tests/support/tlspeer.h"
 #include "ui/edit.h"
 #include "ui/glyphbutton.h"
 
@@ -167,6 +168,55 @@ private slots:
         QCOMPARE(int(c.action), int(CommandLine::Run));
         QCOMPARE(c.capture, capture);
         QCOMPARE(c.log, log);
+    }
+
+    // The TLS files: named together as they must be, each one readable and usable, or the
+    // program ends at once with the file and the reason.
+    void tlsArguments()
+    {
+        QTemporaryDir dir;
+        const tlstest::Pki pki(dir.path());
+        const QString garbage = dir.filePath(QStringLiteral("garbage.pem"));
+        QFile g(garbage);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
+        g.close();
+        const QString missing = dir.filePath(QStringLiteral("missing.pem"));
+        QFile m(missing);
+        QVERIFY(!m.open(QIODevice::ReadOnly)); // the system's words for it
+        const QString p = QStringLiteral("miraven");
+        struct Row {
+            QStringList args;
+            QString error; // empty: it runs
+        };
+        const Row rows[] = {
+            {{"--tls-ca", pki.caCert, "tls://broker.local", "8883"}, {}},
+            {{"--tls-cert", pki.clientCert, "--tls-key", pki.clientKey}, {}},
+            {{"--tls-cert", pki.clientCert}, "miraven: --tls-cert needs --tls-key (try --help)"},
+            {{"--tls-key", pki.clientKey}, "miraven: --tls-key needs --tls-cert (try --help)"},
+            {{"--tls-ca", ""}, "miraven: --tls-ca needs a file name (try --help)"},
+            {{"--tls-ca", missing}, "miraven: " + missing + ": " + m.errorString()},
+            {{"--tls-ca", garbage}, "miraven: " + garbage + ": bad base64 decode"},
+            {{"--tls-cert", pki.clientCert, "--tls-key", pki.serverKey}, "miraven: " + pki.serverKey + ": key values mismatch"},
+        };
+        for (const Row &row : rows) {
+            const CommandLine c = parseCommandLine(QStringList{p} + row.args);
+            QCOMPARE(c.text, row.error);
+            QCOMPARE(int(c.action), int(row.error.isEmpty() ? CommandLine::Run : CommandLine::Error));
+        }
+        // Relative names are taken from where the program was started.
+        const QString here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const CommandLine relative = parseCommandLine({p, "--tls-ca", "ca.pem"});
+        QDir::setCurrent(here);
+        QCOMPARE(relative.tls.caFile, pki.caCert);
+
+        // The program itself: one line, exit 2, before any window.
+        QProcess run;
+        run.start(QStringLiteral(MIRAVEN_PROGRAM), {"--tls-ca", garbage});
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(run.readAllStandardError()), "miraven: " + garbage + ": bad base64 decode\n");
     }
 
     // Two records in one file would mix: one file named twice is refused however it is named
