@@ -4,6 +4,7 @@
 #include "record/trafficlog.h"
 #include "tests/support/loopback.h"
 #include "tests/support/mainwindow.h"
+#include "tests/support/tlspeer.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -121,6 +122,44 @@ private slots:
                             "received         4  4F 4B 0D 0A                                      OK\u240D\u240A",
                             "status              127.0.0.1 Bağlantı Kesildi.",
                         }));
+    }
+
+    // Over TLS the log holds the plaintext and the TLS status line, never the records.
+    void aTlsSessionIsLoggedAsPlaintext()
+    {
+        MainWindowFixture f;
+        const tlstest::Pki pki(f.dir.path());
+        tlstest::Server server({pki.serverCert, pki.serverKey, {}, 0, true, {}});
+        TfMain &w = f.open();
+        w.SetTlsCommandLine({pki.caCert, {}, {}});
+        const QString path = f.dir.filePath(QStringLiteral("run.log"));
+        auto records = std::make_unique<Records>(w, QString(), path);
+        w.cmb1->SetText("tls://localhost");
+        w.cmb2->SetText(server.portText());
+        w.btnbaglan->click();
+        QVERIFY(spinUntil([&] { return f.connected(); }));
+        w.ch1->setChecked(false);
+        w.Edit1->SetText("PING");
+        w.btngonder->click();
+        QVERIFY(server.waitForReceived(4));
+        server.send("PONG");
+        QVERIFY(spinUntil([&] { return w.Memo3->Text().size() > 0; }));
+        w.btnkes->click();
+        records.reset();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        for (QString &line : lines)
+            line = line.mid(25);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[1], QStringLiteral("status              tls://localhost Bağlanıldı."));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("status              TLS 1.3, TLS_AES_256_GCM_SHA384; CN=localhost; SHA-256 ")),
+                 qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("sent             4  50 49 4E 47                                      PING"));
+        QCOMPARE(lines[4], QStringLiteral("received         4  50 4F 4E 47                                      PONG"));
+        QCOMPARE(lines[5], QStringLiteral("status              tls://localhost Bağlantı Kesildi."));
     }
 };
 
