@@ -2,10 +2,11 @@
 // a fixed volume of one kind of data. Reports throughput, event-loop lateness of a 10 ms timer
 // and peak RSS, beside a raw recv loop over the same data.
 //
-//   flood_bench [lines|binary|nobreaks] [MiB] [capture|log]
+//   flood_bench [lines|binary|nobreaks] [MiB] [capture|log] [tls]
 //
 // With capture or log the window keeps that record of the flood in a file on the local disk
-// (a temporary folder), as --capture and --log do.
+// (a temporary folder), as --capture and --log do. With tls the server encrypts (TLS 1.3, a
+// self-signed certificate the window is told to trust) and the window decrypts.
 
 #include "app/records.h"
 #include "bench/floodserver.h"
@@ -45,9 +46,20 @@ int main(int argc, char **argv)
     fonts::install();
     app.setFont(fonts::windowFont());
     FloodKind kind = FloodKind::Lines;
-    const QByteArray record = argc > 3 ? QByteArray(argv[3]) : QByteArray();
-    if ((argc > 1 && !parseKind(argv[1], &kind)) || (!record.isEmpty() && record != "capture" && record != "log")) {
-        std::fprintf(stderr, "usage: flood_bench [lines|binary|nobreaks] [MiB] [capture|log]\n");
+    QByteArray record;
+    bool tls = false;
+    bool usage = argc > 1 && !parseKind(argv[1], &kind);
+    for (int i = 3; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "tls")
+            tls = true;
+        else if ((a == "capture" || a == "log") && record.isEmpty())
+            record = a;
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: flood_bench [lines|binary|nobreaks] [MiB] [capture|log] [tls]\n");
         return 2;
     }
     const std::int64_t mib = argc > 2 ? std::atoll(argv[2]) : 256;
@@ -70,8 +82,9 @@ int main(int argc, char **argv)
     settle.start();
     while (settle.elapsed() < 300)
         app.processEvents(QEventLoop::AllEvents, 50);
-    FloodServer server(kind, volume);
+    FloodServer server(kind, volume, tls);
     server.start();
+    window.CS1.OnTlsTrust = [](TCustomSocket *, const net::TlsSession &) { return true; };
 
     std::vector<double> lateness;
     QElapsedTimer clock;
@@ -110,6 +123,7 @@ int main(int argc, char **argv)
         done = true;
         app.quit();
     };
+    window.cmb1->SetText(tls ? "tls://127.0.0.1" : "127.0.0.1");
     window.cmb2->SetText(QByteArray::number(server.port()));
     window.btnbaglan->click();
     QTimer::singleShot(300000, &app, [&] { app.quit(); });
@@ -118,9 +132,9 @@ int main(int argc, char **argv)
 
     const double secs = double(endNs - startNs) / 1e9;
     const double mibps = done ? double(server.sent()) / (1 << 20) / secs : 0;
-    std::printf("flood %-8s %5lld MiB: %7.1f MiB/s (raw recv %7.1f MiB/s, %4.1f%%)  lateness p50 %4.1f ms "
+    std::printf("flood %-8s%s %5lld MiB: %7.1f MiB/s (raw recv %7.1f MiB/s, %4.1f%%)  lateness p50 %4.1f ms "
                 "p99 %4.1f ms max %4.1f ms (%zu ticks)  peak RSS %6.1f MB%s\n",
-                kindName(kind), static_cast<long long>(mib), mibps, raw, 100.0 * mibps / raw,
+                kindName(kind), tls ? " tls" : "", static_cast<long long>(mib), mibps, raw, 100.0 * mibps / raw,
                 percentile(lateness, 0.5), percentile(lateness, 0.99), percentile(lateness, 1.0), lateness.size(),
                 double(peakRssKiB()) / 1024.0, done ? "" : "  (did not finish)");
     std::printf("  %lld arrivals, %.0f KiB each on average\n", (long long)arrivals,
@@ -132,5 +146,6 @@ int main(int argc, char **argv)
     window.CS1.OnConnect = nullptr;
     window.CS1.OnDisconnect = nullptr;
     window.CS1.OnRead = nullptr;
+    window.CS1.OnTlsTrust = nullptr;
     return done && failures.isEmpty() ? 0 : 1;
 }

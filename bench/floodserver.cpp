@@ -9,6 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <random>
 
 const char *kindName(FloodKind kind)
@@ -92,7 +96,62 @@ void pushAll(int fd, const QByteArray &block, std::int64_t volume, std::atomic<s
 }
 } // namespace
 
-FloodServer::FloodServer(FloodKind kind, std::int64_t volume) : m_kind(kind), m_volume(volume)
+namespace {
+
+// A context with a fresh self-signed certificate for 127.0.0.1.
+SSL_CTX *selfSignedContext()
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 24 * 3600);
+    X509_set_pubkey(x, key);
+    X509_NAME *name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1,
+                               -1, 0);
+    X509_set_issuer_name(x, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+    if (X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1")) {
+        X509_add_ext(x, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    X509_sign(x, key, EVP_sha256());
+    SSL_CTX *c = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(c, x);
+    SSL_CTX_use_PrivateKey(c, key);
+    X509_free(x);
+    EVP_PKEY_free(key);
+    return c;
+}
+
+void pushAllTls(int fd, const QByteArray &block, std::int64_t volume, std::atomic<std::int64_t> *sent)
+{
+    SSL_CTX *ctx = selfSignedContext();
+    SSL *ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        std::int64_t left = volume;
+        while (left > 0) {
+            const int n = int(std::min<std::int64_t>(left, block.size()));
+            const int w = SSL_write(ssl, block.constData(), n);
+            if (w <= 0)
+                break;
+            left -= w;
+            *sent += w;
+        }
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+}
+
+} // namespace
+
+FloodServer::FloodServer(FloodKind kind, std::int64_t volume, bool tls) : m_kind(kind), m_volume(volume), m_tls(tls)
 {
     m_listen = listenLoopback(&m_port);
 }
@@ -110,7 +169,10 @@ void FloodServer::start()
         const int fd = ::accept(m_listen, nullptr, nullptr);
         if (fd < 0)
             return;
-        pushAll(fd, floodBlock(m_kind), m_volume, &m_sent);
+        if (m_tls)
+            pushAllTls(fd, floodBlock(m_kind), m_volume, &m_sent);
+        else
+            pushAll(fd, floodBlock(m_kind), m_volume, &m_sent);
         ::shutdown(fd, SHUT_WR);
         char c;
         while (::recv(fd, &c, 1, 0) > 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // A loopback server on its own thread for the benchmarks: accepts one connection, pushes a
-// fixed volume of one kind of data, then closes. Blocking POSIX sockets, so it costs the GUI
-// thread nothing.
+// fixed volume of one kind of data (over TLS when asked, encrypting on its own thread), then
+// closes. Blocking POSIX sockets, so it costs the GUI thread nothing.
 
 #include <QByteArray>
 
@@ -20,7 +20,8 @@ QByteArray floodBlock(FloodKind kind);
 
 class FloodServer {
 public:
-    FloodServer(FloodKind kind, std::int64_t volume);
+    // tls: a TLS server with a self-signed certificate for 127.0.0.1, made at start.
+    FloodServer(FloodKind kind, std::int64_t volume, bool tls = false);
     ~FloodServer();
     quint16 port() const { return m_port; }
     void start(); // serves one connection on its thread
@@ -31,6 +32,7 @@ private:
     quint16 m_port = 0;
     FloodKind m_kind;
     std::int64_t m_volume;
+    bool m_tls;
     std::atomic<std::int64_t> m_sent{0};
     std::thread m_thread;
 };

@@ -221,13 +221,15 @@ struct TlsSession::Private {
 
     Step readPlain()
     {
-        char buf[16384];
+        // Straight into the plaintext's own buffer, a record at a time.
+        constexpr int kRecord = 16384;
         for (;;) {
-            const int r = SSL_read(ssl, buf, int(sizeof buf));
-            if (r > 0) {
-                plain.append(buf, r);
+            const qsizetype had = plain.size();
+            plain.resize(had + kRecord);
+            const int r = SSL_read(ssl, plain.data() + had, kRecord);
+            plain.resize(had + qMax(r, 0));
+            if (r > 0)
                 continue;
-            }
             switch (SSL_get_error(ssl, r)) {
             case SSL_ERROR_WANT_READ: return step;
             case SSL_ERROR_ZERO_RETURN: return step = Step::Closed;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace net;
 
@@ -536,14 +537,14 @@ int TCustomWinSocket::RecvWire(QByteArray *wire, int *code)
     unsigned long waiting = 0;
     if (platform().ioctlFionread(FSocket, &waiting) != 0 || waiting == 0)
         waiting = 16384;
-    wire->resize(qsizetype(waiting));
+    wire->resize(qsizetype(waiting)); // the buffer of the last receive is reused
     const int n = platform().recv(FSocket, wire->data(), int(waiting));
     if (n == kSocketError) {
         *code = platform().lastError();
-        wire->clear();
+        wire->resize(0);
         return -1;
     }
-    wire->truncate(n);
+    wire->resize(n);
     return n;
 }
 
@@ -558,6 +559,10 @@ void TCustomWinSocket::RecvFailed(int code)
 
 QByteArray TCustomWinSocket::ReceiveString()
 {
+    if (FTls) { // all the plaintext waiting, handed over as it is
+        std::lock_guard lock(FSocketLock);
+        return FConnected ? std::exchange(FPlainIn, QByteArray()) : QByteArray();
+    }
     const int waiting = ReceiveBytes(nullptr, -1);
     QByteArray text(qMax(waiting, 0), Qt::Uninitialized);
     const int got = ReceiveBytes(text.data(), int(text.size()));

@@ -198,6 +198,7 @@ protected:
     net::TlsOptions FTlsOptions;
     std::unique_ptr<net::TlsSession> FTls;
     QByteArray FPlainIn; // plaintext received and not yet read
+    QByteArray FWireIn;  // the buffer TLS records are received into, kept from one to the next
 };
 
 class TClientWinSocket : public TCustomWinSocket {

@@ -57,7 +57,10 @@ void TCustomWinSocket::TlsAdvance(Step step)
         if (plain.isEmpty() || !FConnected)
             return;
         TapPlain([&](net::TrafficTap *t) { t->received(plain); });
-        FPlainIn += plain;
+        if (FPlainIn.isEmpty())
+            FPlainIn = plain; // shared, not copied
+        else
+            FPlainIn += plain;
         Event(snRead);
     };
 
@@ -109,7 +112,7 @@ void TCustomWinSocket::TlsReceive()
 {
     if (!FTls || FTls->step() == Step::NeedsTrust)
         return; // left waiting until the user has answered
-    QByteArray wire;
+    QByteArray &wire = FWireIn;
     int code = 0;
     const int n = RecvWire(&wire, &code);
     if (n < 0) {

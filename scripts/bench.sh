@@ -2,7 +2,8 @@
 # The benchmarks: each kind of flood three times with the window offscreen and three times in a
 # real window under Xvfb, reporting the median of each figure; then the same floods with a
 # capture file (and the lines flood with a traffic log) on the local disk, their rate against
-# the rate without a record; then the echo benchmark.
+# the rate without a record; then the floods over TLS (the server encrypting), their rate against
+# the plain flood's; then the echo benchmark.
 #   scripts/bench.sh BUILD [MiB]
 set -euo pipefail
 build=${1:-build}
@@ -54,4 +55,11 @@ done
 # The log holds about seven bytes of text per byte received: a smaller volume.
 record_row offscreen lines log $((mib / 4))
 echo "(medians of 3 runs; the record's file in a temporary folder on the local disk; the log runs $((mib / 4)) MiB)"
+
+echo
+printf '%-9s %-9s %-8s %10s %16s %9s %9s\n' window data "" "MiB/s" "vs plain" "p99 ms" "RSS MB"
+for kind in lines binary nobreaks; do
+    record_row offscreen "$kind" tls "$mib"
+done
+echo "(medians of 3 runs over TLS 1.3, AES-256-GCM, the server encrypting on the same machine)"
 QT_QPA_PLATFORM=offscreen "$build/bench/echo_bench" 2>/dev/null

@@ -68,6 +68,15 @@ void TextMeasure::follow()
 void TextMeasure::startFor(qsizetype line, qsizetype offset, qsizetype *from, qint64 *x) const
 {
     const qsizetype start = m_text.lineStart(line);
+    // The end of the text (where the caret of a pane that follows arrivals is) has no chunk of
+    // its own when the text's length is a multiple of kChunk, as a stream of TLS records makes
+    // it: its x is known, rather than walked from the line's start (all of a line without
+    // breaks).
+    if (offset >= m_measuredTo && m_measuredTo >= start) {
+        *from = m_measuredTo;
+        *x = m_lastLineWidth;
+        return;
+    }
     const qsizetype chunk = offset / kChunk;
     *from = start;
     *x = 0;
