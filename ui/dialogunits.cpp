@@ -25,26 +25,35 @@ DialogUnits dialogUnits(const QFont &font)
     return {fm.horizontalAdvance(letters) / 52, fm.height()};
 }
 
-QSize wrappedTextSize(const QFont &font, const QString &text, int maxWidth)
+void layOutWrapped(QTextLayout &layout, const QString &text, int maxWidth)
 {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     lines.replace(u'\r', QChar::LineSeparator);
     lines.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(lines, font);
+    layout.setText(lines);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap); // as Qt::TextWordWrap draws it
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
+    const int height = QFontMetrics(layout.font()).height();
     layout.beginLayout();
-    int count = 0;
-    qreal width = 0;
+    int y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(maxWidth);
-        width = qMax(width, line.naturalTextWidth());
-        ++count;
+        line.setPosition(QPointF(0, y));
+        y += height;
     }
     layout.endLayout();
-    return QSize(qCeil(width), qMax(count, 1) * QFontMetrics(font).height());
+}
+
+QSize wrappedTextSize(const QFont &font, const QString &text, int maxWidth)
+{
+    QTextLayout layout(QString(), font);
+    layOutWrapped(layout, text, maxWidth);
+    qreal width = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        width = qMax(width, layout.lineAt(i).naturalTextWidth());
+    return QSize(qCeil(width), qMax(layout.lineCount(), 1) * QFontMetrics(font).height());
 }
 
 MessageBoxLayout messageBoxLayout(DialogUnits du, QSize textSize, int okWidth, int count)

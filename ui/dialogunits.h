@@ -3,6 +3,7 @@
 // from the average character width X and the character height Y of the dialog's font.
 
 #include <QFont>
+#include <QTextLayout>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -22,6 +23,9 @@ DialogUnits dialogUnits(const QFont &font);
 // (ascent + descent as the font engine gives them) would make one line of an 11 + 2.27 px font
 // 14 high where the text takes 13.
 QSize wrappedTextSize(const QFont &font, const QString &text, int maxWidth);
+// The same lines laid out in layout (whose font is set), one every font height: how the boxes
+// draw them (WrappedLabel), so that what was measured is what is drawn.
+void layOutWrapped(QTextLayout &layout, const QString &text, int maxWidth);
 
 struct MessageBoxLayout {
     QSize client;

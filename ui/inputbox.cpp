@@ -2,6 +2,7 @@
 
 #include "ui/edit.h"
 #include "ui/windowplace.h"
+#include "ui/wrappedlabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +17,7 @@ TInputForm::TInputForm(const QString &caption, const QString &prompt, const QByt
     const DialogUnits du = dialogUnits(font());
     const QFontMetrics fm(font());
 
-    m_prompt = new QLabel(prompt, this);
+    m_prompt = new WrappedLabel(prompt, this);
     m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setWordWrap(true);
     const QSize promptSize = wrappedTextSize(font(), prompt, MulDiv(164, du.x, 4));

@@ -3,6 +3,7 @@
 #include "core/apptitle.h"
 #include "core/codepage.h"
 #include "ui/windowplace.h"
+#include "ui/wrappedlabel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,7 +40,7 @@ TMessageForm::TMessageForm(const QString &caption, const QString &message, QWidg
         widest = qMax(widest, fm.horizontalAdvance(b.remove(u'&')));
     const MessageBoxLayout l = messageBoxLayout(du, text, widest, int(buttons.size()));
 
-    m_label = new QLabel(message, this);
+    m_label = new WrappedLabel(message, this);
     m_label->setObjectName(QStringLiteral("Message"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
