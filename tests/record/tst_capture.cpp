@@ -510,7 +510,10 @@ private slots:
         QVERIFY(streams[0].fromClient.startsWith("\x16\x03")); // a handshake record: the client hello
         QVERIFY(!streams[0].fromClient.contains("HELO"));
         QCOMPARE(streams[0].flags.split(' ').last(), QStringLiteral("AF"));
-        QVERIFY(testsystem::onlyOwnerMayRead(capturePath));
+        if (const std::optional<bool> ownerOnly = testsystem::onlyOwnerMayRead(capturePath))
+            QVERIFY(*ownerOnly);
+        else
+            qInfo("this system keeps no file access lists: the file's owner-only access is not checked here");
         if (tshark.isEmpty())
             return;
         // Decrypted with nothing but the file, in one pass.

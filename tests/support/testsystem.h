@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 class QProcess;
 
 namespace testsystem {
@@ -52,8 +54,10 @@ QString perUserFolder();
 QString perUserDefaultUnderHome();
 
 // Whether nobody but the file's owner may read it: no group or other permission bits; on
-// Windows a protected access list of one entry.
-bool onlyOwnerMayRead(const QString &path);
+// Windows a protected access list of one entry. std::nullopt where the system cannot tell:
+// under Wine the access list read back is not the one the program set (it reports success), so
+// the case is tried on Linux and real Windows.
+std::optional<bool> onlyOwnerMayRead(const QString &path);
 
 // Whether the build machine's own tools (tshark, setpriv) can be run from the tests.
 bool buildMachineToolsRun();

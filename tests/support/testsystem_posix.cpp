@@ -123,7 +123,7 @@ bool buildMachineToolsRun()
     return true;
 }
 
-bool onlyOwnerMayRead(const QString &path)
+std::optional<bool> onlyOwnerMayRead(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) == 0;

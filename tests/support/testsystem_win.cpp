@@ -20,7 +20,8 @@ void setResetOnClose(qintptr socket)
 
 bool resetsAreReported()
 {
-    // Wine's ntdll has a function of its own that Windows' has not.
+    // Wine's ntdll has a function of its own that Windows' has not (Wine is told apart this way
+    // for the file access lists too).
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
 }
@@ -110,8 +111,10 @@ bool buildMachineToolsRun()
     return false; // a Windows build under Wine cannot start the build machine's programs
 }
 
-bool onlyOwnerMayRead(const QString &path)
+std::optional<bool> onlyOwnerMayRead(const QString &path)
 {
+    if (!resetsAreReported()) // Wine
+        return std::nullopt;
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     std::wstring name = QDir::toNativeSeparators(path).toStdWString();
