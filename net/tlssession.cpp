@@ -3,6 +3,7 @@
 #include "net/hostaddress.h"
 #include "net/tlstrust.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 
@@ -53,12 +54,18 @@ QString timeText(const ASN1_TIME *t)
     return QString::fromLatin1(buf);
 }
 
+// A file's name as the system writes it, in what the user is told.
+QString said(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 // The whole of a file named by the user, or its error.
 bool readFile(const QString &path, QByteArray *data, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = path + QStringLiteral(": ") + f.errorString();
+        *error = said(path) + QStringLiteral(": ") + f.errorString();
         return false;
     }
     *data = f.readAll();
@@ -91,11 +98,11 @@ QString loadOptions(SSL_CTX *ctx, const TlsOptions &options)
         }
         sk_X509_INFO_pop_free(infos, X509_INFO_free);
         if (added == 0)
-            return options.caFile + QStringLiteral(": ") + libraryReason("no certificate found");
+            return said(options.caFile) + QStringLiteral(": ") + libraryReason("no certificate found");
     }
     if (options.certFile.isEmpty() != options.keyFile.isEmpty())
-        return options.certFile.isEmpty() ? options.keyFile + QStringLiteral(": a key without a certificate")
-                                          : options.certFile + QStringLiteral(": a certificate without a key");
+        return options.certFile.isEmpty() ? said(options.keyFile) + QStringLiteral(": a key without a certificate")
+                                          : said(options.certFile) + QStringLiteral(": a certificate without a key");
     if (!options.certFile.isEmpty()) {
         if (!readFile(options.certFile, &data, &error))
             return error;
@@ -103,7 +110,7 @@ QString loadOptions(SSL_CTX *ctx, const TlsOptions &options)
         X509 *cert = PEM_read_bio_X509(bio.bio, nullptr, nullptr, nullptr);
         if (!cert || SSL_CTX_use_certificate(ctx, cert) != 1) {
             X509_free(cert);
-            return options.certFile + QStringLiteral(": ") + libraryReason("no certificate found");
+            return said(options.certFile) + QStringLiteral(": ") + libraryReason("no certificate found");
         }
         X509_free(cert);
         while (X509 *more = PEM_read_bio_X509(bio.bio, nullptr, nullptr, nullptr)) {
@@ -120,11 +127,11 @@ QString loadOptions(SSL_CTX *ctx, const TlsOptions &options)
                                                 nullptr);
         if (!key || SSL_CTX_use_PrivateKey(ctx, key) != 1) {
             EVP_PKEY_free(key);
-            return options.keyFile + QStringLiteral(": ") + libraryReason("no key found");
+            return said(options.keyFile) + QStringLiteral(": ") + libraryReason("no key found");
         }
         EVP_PKEY_free(key);
         if (SSL_CTX_check_private_key(ctx) != 1)
-            return options.keyFile + QStringLiteral(": ") + libraryReason("the key does not match the certificate");
+            return said(options.keyFile) + QStringLiteral(": ") + libraryReason("the key does not match the certificate");
     }
     return {};
 }

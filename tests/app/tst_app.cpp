@@ -182,6 +182,8 @@ private slots:
         g.write("-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
         g.close();
         const QString missing = dir.filePath(QStringLiteral("missing.pem"));
+        // Files are named in messages as the system writes them.
+        const auto said = [](const QString &path) { return QDir::toNativeSeparators(path); };
         QFile m(missing);
         QVERIFY(!m.open(QIODevice::ReadOnly)); // the system's words for it
         const QString p = QStringLiteral("miraven");
@@ -195,9 +197,10 @@ private slots:
             {{"--tls-cert", pki.clientCert}, "miraven: --tls-cert needs --tls-key (try --help)"},
             {{"--tls-key", pki.clientKey}, "miraven: --tls-key needs --tls-cert (try --help)"},
             {{"--tls-ca", ""}, "miraven: --tls-ca needs a file name (try --help)"},
-            {{"--tls-ca", missing}, "miraven: " + missing + ": " + m.errorString()},
-            {{"--tls-ca", garbage}, "miraven: " + garbage + ": bad base64 decode"},
-            {{"--tls-cert", pki.clientCert, "--tls-key", pki.serverKey}, "miraven: " + pki.serverKey + ": key values mismatch"},
+            {{"--tls-ca", missing}, "miraven: " + said(missing) + ": " + m.errorString()},
+            {{"--tls-ca", garbage}, "miraven: " + said(garbage) + ": bad base64 decode"},
+            {{"--tls-cert", pki.clientCert, "--tls-key", pki.serverKey},
+             "miraven: " + said(pki.serverKey) + ": key values mismatch"},
         };
         for (const Row &row : rows) {
             const CommandLine c = parseCommandLine(QStringList{p} + row.args);
@@ -216,7 +219,9 @@ private slots:
         run.start(QStringLiteral(MIRAVEN_PROGRAM), {"--tls-ca", garbage});
         QVERIFY(run.waitForFinished(10000));
         QCOMPARE(run.exitCode(), 2);
-        QCOMPARE(QString::fromLocal8Bit(run.readAllStandardError()), "miraven: " + garbage + ": bad base64 decode\n");
+        const QString said2 = QString::fromLocal8Bit(run.readAllStandardError());
+        QCOMPARE(said2.count(u'\n'), 1);
+        QCOMPARE(said2.trimmed(), "miraven: " + said(garbage) + ": bad base64 decode");
     }
 
     // Two records in one file would mix: one file named twice is refused however it is named

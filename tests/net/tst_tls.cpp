@@ -7,6 +7,7 @@
 #include "tests/support/loopback.h"
 #include "tests/support/tlspeer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -306,18 +307,20 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a certificate\n");
         f.close();
-        QVERIFY(net::checkTlsOptions({missing, {}, {}}).startsWith(missing + ": "));
-        QCOMPARE(net::checkTlsOptions({garbage, {}, {}}), garbage + ": no certificate found");
+        // Named as the system writes them.
+        const auto said = [](const QString &path) { return QDir::toNativeSeparators(path); };
+        QVERIFY(net::checkTlsOptions({missing, {}, {}}).startsWith(said(missing) + ": "));
+        QCOMPARE(net::checkTlsOptions({garbage, {}, {}}), said(garbage) + ": no certificate found");
         QCOMPARE(net::checkTlsOptions({{}, pki->clientCert, pki->serverKey}),
-                 pki->serverKey + ": key values mismatch");
-        QCOMPARE(net::checkTlsOptions({{}, pki->clientCert, {}}), pki->clientCert + ": a certificate without a key");
+                 said(pki->serverKey) + ": key values mismatch");
+        QCOMPARE(net::checkTlsOptions({{}, pki->clientCert, {}}), said(pki->clientCert) + ": a certificate without a key");
         QCOMPARE(net::checkTlsOptions({pki->caCert, pki->clientCert, pki->clientKey}), QString());
 
         tlstest::Server server(serverWith(pki->serverCert, pki->serverKey));
         Client c({garbage, {}, {}});
         c.open("tls://localhost", server.port());
         QVERIFY(c.waitFor("Disconnect"));
-        QCOMPARE(c.failure, garbage + ": no certificate found");
+        QCOMPARE(c.failure, said(garbage) + ": no certificate found");
         QCOMPARE(c.lines, (QStringList{"Lookup", "Connecting", "Handshake", "Failed", "Disconnect"}));
     }
 

@@ -140,7 +140,7 @@ private slots:
         connectTo("tls://localhost", server.port());
         QVERIFY(spinUntil([&] { return f->statusLines().size() == 3; }));
         const QStringList lines = f->statusLines();
-        const QString missing = QDir(f->dir.path()).filePath("missing.key");
+        const QString missing = QDir::toNativeSeparators(QDir(f->dir.path()).filePath("missing.key"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("TLS Hatası: ") + missing + QStringLiteral(": ")), qPrintable(lines[1]));
         QCOMPARE(lines[2], QStringLiteral("tls://localhost Bağlantı Kesildi."));
         QVERIFY(f->notConnected());
