@@ -19,6 +19,7 @@ for f in usr/bin/miraven usr/share/applications/miraven.desktop usr/share/man/ma
     [ -e "$work/$f" ] || { echo "missing from the package: /$f" >&2; exit 1; }
 done
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no shared library dependencies" >&2; exit 1; }
+dpkg-deb --field "$deb" Depends | grep -q 'libssl3' || { echo "no dependency on libssl3" >&2; exit 1; }
 
 echo "== the program answers from the package"
 "$work/usr/bin/miraven" --version
