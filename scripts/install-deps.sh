@@ -11,6 +11,7 @@ packages=(
     fonts-wine           # a Tahoma-compatible font
     fonts-dejavu-core    # fallback sans font
     xvfb xauth           # virtual display for screenshots and `make run` without a desktop
+    dbus at-spi2-core python3-pyatspi   # the screen reader's view of the window (AT-SPI check)
     util-linux           # setpriv: tests that drop root to an ordinary user
     tshark               # reads the capture files in the tests
     dpkg-dev file fakeroot                    # the Debian package (dpkg-shlibdeps)

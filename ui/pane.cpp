@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,12 +21,25 @@
 
 namespace {
 
+// One clock for the announcements of every pane.
+qint64 nowMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 } // namespace
 
 TPane::TPane(QWidget *parent, std::unique_ptr<PaneModel> model, std::unique_ptr<PaneMeasure> measure)
     : QAbstractScrollArea(parent), m_model(std::move(model)), m_measure(std::move(measure)), m_viewTimer(new QTimer(this))
 {
     accessibility::install(); // read as text by assistive technology
+    m_announceTimer = new QTimer(this);
+    m_announceTimer->setSingleShot(true);
+    connect(m_announceTimer, &QTimer::timeout, this, [this] { tellReader(); });
+    m_toldResets = m_model->resets();
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(kViewDelayMs);
     connect(m_viewTimer, &QTimer::timeout, this, [this] { FlushView(); });
@@ -141,6 +155,45 @@ void TPane::textChanged()
     m_caret = qMin(m_caret, m_model->size());
     if (!m_viewTimer->isActive())
         m_viewTimer->start();
+    announce();
+}
+
+void TPane::announce()
+{
+    if (!QAccessible::isActive()) { // free when nobody listens; a reader that comes later reads
+        m_toldResets = m_model->resets();
+        m_toldSize = m_model->size();
+        return;
+    }
+    if (m_announceTimer->isActive())
+        return; // told with the rest when it fires
+    const qint64 since = m_lastAnnounceMs < 0 ? kAnnounceMs : nowMs() - m_lastAnnounceMs;
+    if (since < kAnnounceMs)
+        m_announceTimer->start(int(kAnnounceMs - since));
+    else
+        tellReader();
+}
+
+void TPane::tellReader()
+{
+    m_lastAnnounceMs = nowMs();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTextInterface *text = iface ? iface->textInterface() : nullptr;
+    const qsizetype size = m_model->size();
+    if (text && QAccessible::isActive()) {
+        // Offsets are the accessible text's, one character per byte.
+        if (m_model->resets() != m_toldResets) {
+            const int from = int(qMax<qsizetype>(0, size - kAnnounceChars));
+            QAccessibleTextUpdateEvent e(this, from, QString(), text->text(from, int(size)));
+            QAccessible::updateAccessibility(&e);
+        } else if (size > m_toldSize) {
+            const int from = int(qMax(m_toldSize, size - kAnnounceChars));
+            QAccessibleTextInsertEvent e(this, from, text->text(from, int(size)));
+            QAccessible::updateAccessibility(&e);
+        }
+    }
+    m_toldResets = m_model->resets();
+    m_toldSize = size;
 }
 
 void TPane::FlushView()

@@ -7,6 +7,11 @@
 // The text changes at once; the view follows at most every kViewDelayMs: the measuring of new
 // text, the scroll bars, the scrolling to the caret and the repaint are done once for all the
 // changes in between, so a flood of small arrivals does not repaint once per arrival.
+//
+// Assistive technology is told new text (an arrival, an echo, a status line) by the pane's
+// text-inserted event, at most once every kAnnounceMs: what came meanwhile is told together,
+// the last of it always (at most its last kAnnounceChars characters), and a text set anew or
+// cleared as a text update. Nothing of this runs while no assistive technology listens.
 
 #include "ui/panemeasure.h"
 
@@ -47,6 +52,8 @@ public:
     // Brings the view up to date now instead of at the next view update.
     void FlushView();
     static constexpr int kViewDelayMs = 15;
+    static constexpr int kAnnounceMs = 250;
+    static constexpr qsizetype kAnnounceChars = 2000;
     // Text starts this far inside the pane's left edge.
     static constexpr int kTextPad = 2;
     // Horizontal pixel offset of a byte within its line (for tests of the view's bookkeeping).
@@ -93,6 +100,13 @@ private:
     mutable std::vector<std::vector<QPointF>> m_runPositions;
     mutable QByteArray m_scratch; // text produced for reading, where the pane keeps bytes
     QTimer *m_viewTimer;
+    // What assistive technology has been told of the text: its resets and its size.
+    void announce();
+    void tellReader();
+    QTimer *m_announceTimer;
+    qint64 m_lastAnnounceMs = -1; // of the pane's clock
+    quint64 m_toldResets = 0;
+    qsizetype m_toldSize = 0;
     bool m_scrollToCaret = false;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;

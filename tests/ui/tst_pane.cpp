@@ -1,6 +1,7 @@
 #include "ui/decimaltext.h"
 #include "ui/fonts.h"
 #include "ui/pane.h"
+#include "tests/support/spin.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -215,6 +216,74 @@ private slots:
         QAccessibleTextInterface *d = QAccessible::queryAccessibleInterface(&decimal)->textInterface();
         QCOMPARE(d->text(0, d->characterCount()), QString::fromLatin1(decimal.Text()));
         QVERIFY(d->text(0, d->characterCount()).startsWith(QLatin1String("72-105-")));
+    }
+
+    // New text is told to assistive technology by text events, at most one per kAnnounceMs
+    // (what came meanwhile together, the last always), nothing while nobody listens.
+    void newTextIsAnnounced()
+    {
+        struct Told {
+            QAccessible::Event type;
+            int position;
+            QString text;
+        };
+        static QList<Told> told;
+        told.clear();
+        const auto handler = QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
+            if (e->type() == QAccessible::TextInserted) {
+                const auto *i = static_cast<QAccessibleTextInsertEvent *>(e);
+                told.append({e->type(), i->changePosition(), i->textInserted()});
+            } else if (e->type() == QAccessible::TextUpdated) {
+                const auto *u = static_cast<QAccessibleTextUpdateEvent *>(e);
+                told.append({e->type(), u->changePosition(), u->textInserted()});
+            }
+        });
+        TTextPane pane;
+        pane.AppendText("before anyone listens\r\n");
+        QCOMPARE(told.size(), 0);
+
+        // Listened to only where a bridge to assistive technology runs: the platform's, once it
+        // has reached the accessibility bus (the AT-SPI check runs this under Xvfb with one).
+        QAccessible::setActive(true);
+        if (!spinUntil([] { return QAccessible::isActive(); }, 3000)) {
+            QAccessible::installUpdateHandler(handler);
+            QSKIP("no assistive technology bridge on this platform (tried under Xvfb with an accessibility bus)");
+        }
+        pane.AppendText("ab\xDE\xD0"); // told at once
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].position, 23);
+        QCOMPARE(told[0].text, QStringLiteral("abŞĞ"));
+        for (int i = 0; i < 1000; ++i) // a flood: told once more, all of it together
+            pane.AppendText("x");
+        pane.AddLine("last");
+        QCOMPARE(told.size(), 1);
+        QVERIFY(spinUntil([&] { return told.size() == 2; }, 2000));
+        QCOMPARE(told[1].position, 27);
+        QCOMPARE(told[1].text, QString::fromLatin1(pane.Text().mid(27)));
+        QVERIFY(told[1].text.startsWith(QString(1000, u'x')) && told[1].text.contains(QLatin1String("last")));
+
+        QByteArray big(3 * TPane::kAnnounceChars, 'y'); // only the end of a large arrival
+        pane.AppendText(big);
+        QVERIFY(spinUntil([&] { return told.size() == 3; }, 2000));
+        QCOMPARE(told[2].text.size(), int(TPane::kAnnounceChars));
+        QCOMPARE(told[2].position, int(pane.Text().size() - TPane::kAnnounceChars));
+
+        pane.Clear(); // a new text: an update
+        pane.AppendText("new");
+        QVERIFY(spinUntil([&] { return told.size() == 4; }, 2000));
+        QCOMPARE(told[3].type, QAccessible::TextUpdated);
+        QCOMPARE(told[3].text, QStringLiteral("new"));
+
+        TDecimalPane decimal; // as the digits it shows
+        decimal.AddDecimalLine("Hi");
+        QVERIFY(spinUntil([&] { return told.size() == 5; }, 2000));
+        QCOMPARE(told[4].text, QString::fromLatin1(decimal.Text()));
+
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(handler);
+        pane.AppendText("unheard");
+        QTest::qWait(0);
+        QCOMPARE(told.size(), 5);
     }
 
     void positionsOfLongLines()
