@@ -228,8 +228,10 @@ struct TlsSession::Private {
 
     Step readPlain()
     {
-        // Straight into the plaintext's own buffer, a record at a time.
+        // Straight into the plaintext's own buffer, a record at a time; room for all the records
+        // waiting is made at once (their plaintext is a little shorter).
         constexpr int kRecord = 16384;
+        plain.reserve(plain.size() + qsizetype(BIO_ctrl_pending(in)) + kRecord);
         for (;;) {
             const qsizetype had = plain.size();
             plain.resize(had + kRecord);

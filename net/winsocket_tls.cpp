@@ -112,23 +112,35 @@ void TCustomWinSocket::TlsReceive()
 {
     if (!FTls || FTls->step() == Step::NeedsTrust)
         return; // left waiting until the user has answered
-    QByteArray &wire = FWireIn;
-    int code = 0;
-    const int n = RecvWire(&wire, &code);
-    if (n < 0) {
-        if (code != wsa::EWOULDBLOCK_)
+    // What is waiting is read in a few receives, up to kTlsReadBytes, and told as one arrival:
+    // records are decrypted in bulk, and a flood takes fewer turns of the event loop.
+    constexpr qsizetype kTlsReadBytes = 1 << 20;
+    qsizetype got = 0;
+    Step step = FTls->step();
+    while (got < kTlsReadBytes) {
+        QByteArray &wire = FWireIn;
+        int code = 0;
+        const int n = RecvWire(&wire, &code);
+        if (n < 0) {
+            if (code == wsa::EWOULDBLOCK_)
+                break;
             RecvFailed(code);
-        return;
+            return;
+        }
+        if (n == 0)
+            break; // the peer's close: FD_CLOSE tells it
+        got += n;
+        step = FTls->feed(wire);
+        // The secrets these records gave go before them, so that a reader of the capture can
+        // decrypt them in one pass.
+        if (const QByteArray secrets = FTls->takeSecrets(); !secrets.isEmpty())
+            TapWire([&](net::TrafficTap *t) { t->secrets(secrets); });
+        TapWire([&](net::TrafficTap *t) { t->received(wire); });
+        if (step != Step::Established)
+            break; // the handshake's steps, one flight at a time
     }
-    if (n == 0)
-        return; // the peer's close: FD_CLOSE tells it
-    const Step step = FTls->feed(wire);
-    // The secrets these records gave go before them, so that a reader of the capture can
-    // decrypt them in one pass.
-    if (const QByteArray secrets = FTls->takeSecrets(); !secrets.isEmpty())
-        TapWire([&](net::TrafficTap *t) { t->secrets(secrets); });
-    TapWire([&](net::TrafficTap *t) { t->received(wire); });
-    TlsAdvance(step);
+    if (got > 0)
+        TlsAdvance(step);
 }
 
 void TCustomWinSocket::TlsPeerClosed()
