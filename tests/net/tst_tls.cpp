@@ -144,15 +144,18 @@ private slots:
         QTest::addColumn<QByteArray>("host");
         QTest::addColumn<int>("maxVersion");
         QTest::addColumn<QString>("agreed");
-        QTest::newRow("name, TLS 1.3") << QByteArray("tls://localhost") << 0 << "TLS 1.3, TLS_AES_256_GCM_SHA384";
+        QTest::addColumn<QString>("serverName"); // sent for a name, not for an address
+        QTest::newRow("name, TLS 1.3") << QByteArray("tls://localhost") << 0 << "TLS 1.3, TLS_AES_256_GCM_SHA384"
+                                       << "localhost";
         QTest::newRow("address, TLS 1.2") << QByteArray("TLS://127.0.0.1") << int(TLS1_2_VERSION)
-                                          << "TLS 1.2, TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384";
+                                          << "TLS 1.2, TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384" << "";
     }
     void trustedThroughTheCaFile()
     {
         QFETCH(QByteArray, host);
         QFETCH(int, maxVersion);
         QFETCH(QString, agreed);
+        QFETCH(QString, serverName);
         tlstest::Server server({pki->serverCert, pki->serverKey, {}, maxVersion, true, {}});
         Client c(trustingCa());
         c.open(host, server.port());
@@ -161,6 +164,8 @@ private slots:
         QCOMPARE(c.asked, 0);
         QCOMPARE(c.agreed, agreed);
         QCOMPARE(c.fingerprint.size(), 32 * 3 - 1);
+        QVERIFY(server.waitForHandshake());
+        QCOMPARE(server.serverName(), serverName);
         QVERIFY(c.cs.Active());
         QCOMPARE(c.cs.Host(), host);
 

@@ -147,7 +147,7 @@ struct Server::Private {
     std::vector<std::unique_ptr<Connection>> connections;
     QByteArray received;
     int handshakes = 0;
-    QString version, lastError;
+    QString version, lastError, serverName;
 
     ~Private()
     {
@@ -189,6 +189,8 @@ struct Server::Private {
             c.established = true;
             ++handshakes;
             version = QString::fromLatin1(SSL_get_version(c.ssl));
+            const char *name = SSL_get_servername(c.ssl, TLSEXT_NAMETYPE_host_name);
+            serverName = QString::fromLatin1(name ? name : "");
             if (!options.greeting.isEmpty())
                 SSL_write(c.ssl, options.greeting.constData(), int(options.greeting.size()));
         }
@@ -314,6 +316,11 @@ void Server::reset()
 QString Server::version() const
 {
     return d->version;
+}
+
+QString Server::serverName() const
+{
+    return d->serverName;
 }
 
 QString Server::lastError() const

@@ -54,6 +54,8 @@ public:
     void reset();
     // What the last handshake agreed, and the failure of the last one that failed.
     QString version() const;
+    // The server name the last client asked for (SNI), empty when it sent none.
+    QString serverName() const;
     QString lastError() const;
     // The last connection's peer sent close_notify / closed the TCP connection.
     bool closeNotifyReceived() const;
