@@ -344,9 +344,10 @@ RequestHandle Platform::asyncGetHostByName(QObject *target, const QByteArray &ho
         return 0;
     const RequestHandle request = d->nextRequest++;
     auto it = d->lookups.emplace(request, Lookup{target, false}).first;
-    const hostaddress::Literal literal = hostaddress::parse(cp1254::toUnicode(host));
+    const QString text = cp1254::toUnicode(host);
+    const hostaddress::Literal literal = hostaddress::parse(text);
     if (literal.kind == hostaddress::Literal::Name) {
-        QHostInfo::lookupHost(cp1254::toUnicode(host), &d->context,
+        QHostInfo::lookupHost(text, &d->context,
                               [this, request](const QHostInfo &info) { d->onHostResult(request, info); });
         return request;
     }

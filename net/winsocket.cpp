@@ -168,9 +168,7 @@ void TCustomWinSocket::Open(const QByteArray &host, const QByteArray &address, c
     FTapHost = !host.isEmpty() ? host : address;
     // tls://HOST: HOST is looked up, and the session is started once the TCP connection is up.
     const net::TlsTarget target = net::tlsTarget(host);
-    FTlsWanted = target.tls;
-    FTlsHost = target.host;
-    if (FTlsWanted && blocking)
+    if (target.tls && blocking)
         raise(QString::fromLatin1(socketmsg::TlsNeedsNonBlocking));
 
     FSocket = platform().socket();
@@ -572,7 +570,7 @@ QByteArray TCustomWinSocket::ReceiveString()
 
 void TClientWinSocket::NotifyConnect(net::SocketHandle)
 {
-    if (FTlsWanted) {
+    if (net::tlsTarget(FTapHost).tls) {
         StartTls();
         return;
     }

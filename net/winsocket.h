@@ -175,6 +175,8 @@ protected:
     void TlsClose();
     int TlsSend(const char *buffer, int count);
     void TlsEvent(TlsNotice notice);
+    // The session's new secrets, to the wire taps.
+    void TapSecrets();
 
     net::SocketHandle FSocket;
     bool FConnected;
@@ -193,8 +195,6 @@ protected:
     std::vector<net::TrafficTap *> FTaps;
     QByteArray FTapHost; // the host or address of the last open, as given
     bool FTcpUp = false; // the TCP connection is up (before a TLS handshake completes too)
-    bool FTlsWanted = false; // the last open named tls://
-    QByteArray FTlsHost;     // what it named after the scheme
     net::TlsOptions FTlsOptions;
     std::unique_ptr<net::TlsSession> FTls;
     QByteArray FPlainIn; // plaintext received and not yet read

@@ -24,7 +24,7 @@ void TCustomWinSocket::StartTls()
 {
     FTcpUp = true;
     TapConnected();
-    FTls = std::make_unique<TlsSession>(FTlsOptions, FTlsHost);
+    FTls = std::make_unique<TlsSession>(FTlsOptions, net::tlsTarget(FTapHost).host);
     const net::SocketHandle socket = FSocket;
     TlsEvent(TlsNotice::Handshake);
     if (FSocket != socket || !FTls)
@@ -38,14 +38,19 @@ void TCustomWinSocket::TlsEvent(TlsNotice notice)
         OnTlsEvent(this, notice, *FTls);
 }
 
+void TCustomWinSocket::TapSecrets()
+{
+    if (const QByteArray secrets = FTls->takeSecrets(); !secrets.isEmpty())
+        TapWire([&](net::TrafficTap *t) { t->secrets(secrets); });
+}
+
 void TCustomWinSocket::TlsAdvance(Step step)
 {
     const net::SocketHandle socket = FSocket;
     // Handlers run below may close the connection, or open a new one.
     const auto gone = [&] { return FSocket != socket || !FTls; };
 
-    if (const QByteArray secrets = FTls->takeSecrets(); !secrets.isEmpty())
-        TapWire([&](net::TrafficTap *t) { t->secrets(secrets); });
+    TapSecrets();
     if (const QByteArray wire = FTls->takeWire(); !wire.isEmpty()) {
         SendWire(wire.constData(), int(wire.size()));
         if (gone())
@@ -133,8 +138,7 @@ void TCustomWinSocket::TlsReceive()
         step = FTls->feed(wire);
         // The secrets these records gave go before them, so that a reader of the capture can
         // decrypt them in one pass.
-        if (const QByteArray secrets = FTls->takeSecrets(); !secrets.isEmpty())
-            TapWire([&](net::TrafficTap *t) { t->secrets(secrets); });
+        TapSecrets();
         TapWire([&](net::TrafficTap *t) { t->received(wire); });
         if (step != Step::Established)
             break; // the handshake's steps, one flight at a time

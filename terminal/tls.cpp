@@ -6,6 +6,7 @@
 
 #include "core/codepage.h"
 #include "core/guard.h"
+#include "core/oneline.h"
 #include "terminal/settings.h"
 #include "terminal/strtoint.h"
 #include "ui/glyphbutton.h"
@@ -15,21 +16,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Texts from a peer's certificate or a file name go into one status line: control characters
-// are shown as \xNN.
-QString oneLine(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 // The settings key of a connection: the host as typed after the scheme, and the port; an IPv6
 // address in brackets so that its port stands apart.

@@ -1,4 +1,5 @@
 #include "core/guard.h"
+#include "tests/support/checks.h"
 #include "tests/support/loopback.h"
 #include "tests/support/testsystem.h"
 #include "net/clientsocket.h"
@@ -89,6 +90,26 @@ QHostAddress linkLocalAddress()
         }
     }
     return {};
+}
+
+QByteArray everyByte()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    return all;
+}
+
+// Every byte value sent and received over a connected component whose reads collect into got.
+void exchangeEveryByte(TClientSocket &cs, LoopbackServer &server, const QByteArray &got)
+{
+    const QByteArray all = everyByte();
+    QCOMPARE(cs.Socket()->SendString(all), 256);
+    QVERIFY(server.waitForReceived(256));
+    QCOMPARE(server.received(), all);
+    server.send(all);
+    QVERIFY(QTest::qWaitFor([&] { return got.size() >= 256; }, 5000));
+    QCOMPARE(got, all);
 }
 
 // Handles everything already posted.
@@ -246,20 +267,11 @@ private slots:
         TClientSocket cs;
         Trace t;
         t.attach(cs);
-        QByteArray all;
-        for (int i = 0; i < 256; ++i)
-            all.append(char(i));
         QByteArray got;
         cs.OnRead = [&](TCustomSocket *, TCustomWinSocket *s) { got += s->ReceiveString(); };
         connectTo(cs, t, server);
-
-        QCOMPARE(cs.Socket()->SendString(all), 256);
-        QVERIFY(server.waitForReceived(256));
-        QCOMPARE(server.received(), all);
-
-        server.send(all);
-        QVERIFY(QTest::qWaitFor([&] { return got.size() >= 256; }, 5000));
-        QCOMPARE(got, all);
+        exchangeEveryByte(cs, server, got);
+        RETURN_IF_FAILED();
         QCOMPARE(cs.Socket()->SendString(QByteArray()), 0);
     }
 
@@ -738,16 +750,8 @@ private slots:
         QCOMPARE(cs.Host(), host); // as typed
         QVERIFY(cs.Socket()->AddressRecord().isIPv6());
         QVERIFY(server.waitForClient());
-
-        QByteArray all;
-        for (int i = 0; i < 256; ++i)
-            all.append(char(i));
-        QCOMPARE(cs.Socket()->SendString(all), 256);
-        QVERIFY(server.waitForReceived(256));
-        QCOMPARE(server.received(), all);
-        server.send(all);
-        QVERIFY(QTest::qWaitFor([&] { return got.size() >= 256; }, 5000));
-        QCOMPARE(got, all);
+        exchangeEveryByte(cs, server, got);
+        RETURN_IF_FAILED();
 
         server.closeClient();
         QVERIFY(t.waitFor("Disconnect inactive"));

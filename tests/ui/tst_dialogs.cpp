@@ -101,6 +101,27 @@ private slots:
         QCOMPARE(box.width(), qMax(label.width(), 75) + 24);
     }
 
+    // A box of many lines draws all of them inside its label: the last line shows whole, as
+    // much ink as the same line drawn alone (a label that spaced its lines wider than they were
+    // measured cut the last one off).
+    void theLastOfManyLinesIsDrawnWhole()
+    {
+        const auto ink = [](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            const QRgb background = image.pixel(0, 0);
+            qsizetype n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixel(x, y) != background;
+            return n;
+        };
+        TMessageForm alone("Sample", QStringLiteral("İĞÖÜŞ last"));
+        TMessageForm many("Sample", QStringLiteral("\n\n\n\n\n\n\n\nİĞÖÜŞ last"));
+        QCOMPARE(many.Label()->height(), 9 * 13);
+        QVERIFY(ink(alone.Label()) > 0);
+        QCOMPARE(ink(many.Label()), ink(alone.Label()));
+    }
+
     // Each box and the help window is centred on the screen by its frame (the title bar and
     // borders Windows adds), not by its client area, which would put it lower by half a title bar.
     void windowsAreCentredByTheirFrame()

@@ -82,6 +82,27 @@ private slots:
         }
     }
 
+    // The end of a line without breaks whose length is a whole number of measuring chunks (as a
+    // stream of 16 KiB records makes it) is found near the end, not walked from the line's start.
+    void theEndOfAWholeNumberOfChunks()
+    {
+        Advances advance{};
+        advance.fill(5);
+        PaneText text;
+        TextMeasure measure(text);
+        measure.setFont(std::make_shared<const ByteFont>(advance));
+        for (int chunks = 1; chunks <= 3; ++chunks) {
+            text.append(QByteArray(TextMeasure::kChunk, 'a'));
+            measure.follow();
+            qsizetype from = 0;
+            qint64 x = 0;
+            const qsizetype end = text.size();
+            measure.startFor(0, end, &from, &x);
+            QVERIFY2(end - from <= measure.walkLimit(), qPrintable(QString::number(from)));
+            QCOMPARE(x + 5 * (end - from), 5 * end);
+        }
+    }
+
     // A pane that keeps decimal lines as bytes measures, selects and draws exactly as one that
     // holds their text.
     void decimalBytesShowAsTheirText()
